@@ -1,6 +1,12 @@
 // LockedFile: a file that one process appends records to while it holds the file's exclusive
 // lock, a lock that goes with the process when it dies (flock). Whether another process can take
 // the lock tells whether the writer of such a file still lives. Also the flushes a journal needs.
+//
+// The writer's records go into a shared mapping of the file, space reserved ahead of them in
+// large steps: a store into it is in the system's cache at once, as a write(2) would be, without
+// a system call per record. The reserved space is zero-filled, so the records end at the first
+// NUL byte (records never hold one). When space cannot be reserved or mapped, the records go on
+// with write(2) after the last one.
 #pragma once
 
 #include <boost/noncopyable.hpp>
@@ -19,22 +25,40 @@ public:
     // Creates a new file from pattern (its last six characters "XXXXXX" are replaced), locked,
     // owner-only; path receives its name. False when it cannot be made.
     bool Create(const std::string& pattern, std::string& path);
-    // Opens an existing file and takes its lock without waiting: false when another open of it
-    // holds the lock (its writer lives) or it cannot be opened.
+    // Opens an existing file and takes its lock without waiting, to read it: false when another
+    // open of it holds the lock (its writer lives) or it cannot be opened.
     bool TakeOver(const std::string& path);
 
     bool IsOpen() const { return fd_ >= 0; }
-    // Appends the bytes in one write, to the system's cache: a process that dies afterwards does
-    // not lose them, a power cut may.
+    // Appends the bytes (no NUL among them) to a file made by Create, whole, to the system's
+    // cache: a process that dies afterwards does not lose them, a power cut may.
     bool Append(const std::string& bytes);
     // Makes what was appended durable.
     bool Sync();
-    // The whole file as it is now.
+    // What was appended to the file: its bytes up to the first NUL, if any.
     bool ReadAll(std::string& bytes);
     void Close();
 
+    // The space reserved ahead of the records at first, and the most ever reserved in one step.
+    static constexpr std::size_t kFirstReserve = std::size_t(1) << 20;
+    static constexpr std::size_t kMostReserve = std::size_t(16) << 20;
+
 private:
+    // Reserves and maps space for at least `more` bytes after the records; false when it cannot.
+    bool Reserve(std::size_t more);
+    bool Write(const char* bytes, std::size_t size);
+    void Unmap();
+
     int fd_ = -1;
+    // Where the next record goes: the records' end.
+    std::size_t end_ = 0;
+    // The mapping of the file's first mapped_ bytes, all reserved; null when none.
+    char* map_ = nullptr;
+    std::size_t mapped_ = 0;
+    // Space could not be reserved or mapped once: write(2) from then on.
+    bool writeOnly_ = false;
+    // Taken over to be read: nothing is appended to it.
+    bool readOnly_ = false;
 };
 
 // Renames from over to and makes the folder's change durable.
