@@ -9,6 +9,9 @@
 //   TOLK_STEP_DURABLE=1    after every sync of a run journal, keep a copy of what is on disk then,
 //                          as ".durable-<inode>" beside it: a sweep that models a power cut puts
 //                          it in the journal's place (what was not synced is lost)
+//   TOLK_STEP_FAIL=CALL:TEXT[:N]  make the N-th (default the first) step of the call CALL ("rmdir",
+//                          "open", "unlinkat"...) whose path holds TEXT fail with EIO, once, instead
+//                          of running it (TOLK_STEP_FAIL_ERRNO=28 picks another error)
 //
 // Only the process that loaded it counts: a child between fork and exec, and the programs it
 // starts (which get no environment of their own), do not.
@@ -41,6 +44,12 @@ long gKillAt = 0;
 int gTraceFd = -1;
 pid_t gOwner = 0;
 bool gDurable = false;
+// Plain data only: the constructor below may run before the strings of this file are made.
+char gFailCall[32];
+char gFailText[1024];
+long gFailSkip = 0;  // matching steps still to let run before the one that fails
+int gFailErrno = EIO;
+bool gFailed = false;
 
 template <typename Function>
 Function Next(const char* name)
@@ -54,6 +63,23 @@ __attribute__((constructor)) void Load()
     if (const char* at = std::getenv("TOLK_STEP_KILL_AT"))
         gKillAt = std::strtol(at, nullptr, 10);
     gDurable = std::getenv("TOLK_STEP_DURABLE") != nullptr;
+    if (const char* fail = std::getenv("TOLK_STEP_FAIL")) {
+        const char* colon = std::strchr(fail, ':');
+        const std::size_t callLength = colon != nullptr ? static_cast<std::size_t>(colon - fail) : std::strlen(fail);
+        if (callLength < sizeof(gFailCall))
+            std::memcpy(gFailCall, fail, callLength);
+        if (colon != nullptr && std::strlen(colon + 1) < sizeof(gFailText)) {
+            std::strcpy(gFailText, colon + 1);
+            char* count = std::strrchr(gFailText, ':');
+            if (count != nullptr && count[1] != '\0' &&
+                std::strspn(count + 1, "0123456789") == std::strlen(count + 1)) {
+                gFailSkip = std::strtol(count + 1, nullptr, 10) - 1;
+                *count = '\0';
+            }
+        }
+        if (const char* error = std::getenv("TOLK_STEP_FAIL_ERRNO"))
+            gFailErrno = static_cast<int>(std::strtol(error, nullptr, 10));
+    }
     if (const char* trace = std::getenv("TOLK_STEP_TRACE")) {
         using OpenFunction = int (*)(const char*, int, ...);
         static OpenFunction realOpen = Next<OpenFunction>("open");
@@ -70,11 +96,12 @@ std::string FdPath(int fd)
     return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string("?");
 }
 
-// One step: counted, traced, and the end of the process when it is the one asked for.
-void Step(const char* call, const std::string& path)
+// One step: counted, traced, and the end of the process when it is the one asked for; true when
+// it is the one to fail instead (errno is set).
+bool Step(const char* call, const std::string& path)
 {
     if (getpid() != gOwner)
-        return;
+        return false;
     const long number = ++gSteps;
     if (gTraceFd >= 0) {
         using WriteFunction = ssize_t (*)(int, const void*, size_t);
@@ -84,14 +111,21 @@ void Step(const char* call, const std::string& path)
     }
     if (number == gKillAt)
         raise(SIGKILL);
+    if (gFailed || gFailCall[0] == '\0' || std::strcmp(gFailCall, call) != 0 ||
+        path.find(gFailText) == std::string::npos)
+        return false;
+    if (gFailSkip-- > 0)
+        return false;
+    gFailed = true;
+    errno = gFailErrno;
+    return true;
 }
 
-void StepAt(const char* call, int folderFd, const char* path)
+bool StepAt(const char* call, int folderFd, const char* path)
 {
     if (path != nullptr && path[0] != '/' && folderFd != AT_FDCWD)
-        Step(call, FdPath(folderFd) + "/" + path);
-    else
-        Step(call, path != nullptr ? path : "");
+        return Step(call, FdPath(folderFd) + "/" + path);
+    return Step(call, path != nullptr ? path : "");
 }
 
 // The file that holds the mapped address, from the process's map of its mappings.
@@ -188,8 +222,8 @@ int open(const char* path, int flags, ...)
     const mode_t mode = ModeArgument(flags, arguments);
     va_end(arguments);
     TOLK_NEXT("open", int (*)(const char*, int, ...));
-    if (Changes(flags))
-        Step("open", path);
+    if (Changes(flags) && Step("open", path))
+        return -1;
     return real(path, flags, mode);
 }
 
@@ -200,8 +234,8 @@ int open64(const char* path, int flags, ...)
     const mode_t mode = ModeArgument(flags, arguments);
     va_end(arguments);
     TOLK_NEXT("open64", int (*)(const char*, int, ...));
-    if (Changes(flags))
-        Step("open", path);
+    if (Changes(flags) && Step("open", path))
+        return -1;
     return real(path, flags, mode);
 }
 
@@ -212,8 +246,8 @@ int openat(int folder, const char* path, int flags, ...)
     const mode_t mode = ModeArgument(flags, arguments);
     va_end(arguments);
     TOLK_NEXT("openat", int (*)(int, const char*, int, ...));
-    if (Changes(flags))
-        StepAt("openat", folder, path);
+    if (Changes(flags) && StepAt("openat", folder, path))
+        return -1;
     return real(folder, path, flags, mode);
 }
 
@@ -224,234 +258,264 @@ int openat64(int folder, const char* path, int flags, ...)
     const mode_t mode = ModeArgument(flags, arguments);
     va_end(arguments);
     TOLK_NEXT("openat64", int (*)(int, const char*, int, ...));
-    if (Changes(flags))
-        StepAt("openat", folder, path);
+    if (Changes(flags) && StepAt("openat", folder, path))
+        return -1;
     return real(folder, path, flags, mode);
 }
 
 int creat(const char* path, mode_t mode)
 {
     TOLK_NEXT("creat", int (*)(const char*, mode_t));
-    Step("creat", path);
+    if (Step("creat", path))
+        return -1;
     return real(path, mode);
 }
 
 ssize_t write(int fd, const void* bytes, size_t size)
 {
     TOLK_NEXT("write", ssize_t (*)(int, const void*, size_t));
-    if (IsRegularFile(fd))
-        Step("write", FdPath(fd));
+    if (IsRegularFile(fd) && Step("write", FdPath(fd)))
+        return -1;
     return real(fd, bytes, size);
 }
 
 ssize_t pwrite(int fd, const void* bytes, size_t size, off_t offset)
 {
     TOLK_NEXT("pwrite", ssize_t (*)(int, const void*, size_t, off_t));
-    Step("pwrite", FdPath(fd));
+    if (Step("pwrite", FdPath(fd)))
+        return -1;
     return real(fd, bytes, size, offset);
 }
 
 ssize_t pwrite64(int fd, const void* bytes, size_t size, off64_t offset)
 {
     TOLK_NEXT("pwrite64", ssize_t (*)(int, const void*, size_t, off64_t));
-    Step("pwrite", FdPath(fd));
+    if (Step("pwrite", FdPath(fd)))
+        return -1;
     return real(fd, bytes, size, offset);
 }
 
 ssize_t writev(int fd, const struct iovec* vector, int count)
 {
     TOLK_NEXT("writev", ssize_t (*)(int, const struct iovec*, int));
-    if (IsRegularFile(fd))
-        Step("writev", FdPath(fd));
+    if (IsRegularFile(fd) && Step("writev", FdPath(fd)))
+        return -1;
     return real(fd, vector, count);
 }
 
 int rename(const char* from, const char* to)
 {
     TOLK_NEXT("rename", int (*)(const char*, const char*));
-    Step("rename", from);
+    if (Step("rename", from))
+        return -1;
     return real(from, to);
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to)
 {
     TOLK_NEXT("renameat", int (*)(int, const char*, int, const char*));
-    StepAt("renameat", fromFolder, from);
+    if (StepAt("renameat", fromFolder, from))
+        return -1;
     return real(fromFolder, from, toFolder, to);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags)
 {
     TOLK_NEXT("renameat2", int (*)(int, const char*, int, const char*, unsigned));
-    StepAt("renameat2", fromFolder, from);
+    if (StepAt("renameat2", fromFolder, from))
+        return -1;
     return real(fromFolder, from, toFolder, to, flags);
 }
 
 int unlink(const char* path)
 {
     TOLK_NEXT("unlink", int (*)(const char*));
-    Step("unlink", path);
+    if (Step("unlink", path))
+        return -1;
     return real(path);
 }
 
 int unlinkat(int folder, const char* path, int flags)
 {
     TOLK_NEXT("unlinkat", int (*)(int, const char*, int));
-    StepAt("unlinkat", folder, path);
+    if (StepAt("unlinkat", folder, path))
+        return -1;
     return real(folder, path, flags);
 }
 
 int mkdir(const char* path, mode_t mode)
 {
     TOLK_NEXT("mkdir", int (*)(const char*, mode_t));
-    Step("mkdir", path);
+    if (Step("mkdir", path))
+        return -1;
     return real(path, mode);
 }
 
 int mkdirat(int folder, const char* path, mode_t mode)
 {
     TOLK_NEXT("mkdirat", int (*)(int, const char*, mode_t));
-    StepAt("mkdirat", folder, path);
+    if (StepAt("mkdirat", folder, path))
+        return -1;
     return real(folder, path, mode);
 }
 
 char* mkdtemp(char* pattern)
 {
     TOLK_NEXT("mkdtemp", char* (*)(char*));
-    Step("mkdtemp", pattern);
+    if (Step("mkdtemp", pattern))
+        return nullptr;
     return real(pattern);
 }
 
 int mkstemp(char* pattern)
 {
     TOLK_NEXT("mkstemp", int (*)(char*));
-    Step("mkstemp", pattern);
+    if (Step("mkstemp", pattern))
+        return -1;
     return real(pattern);
 }
 
 int mkostemp(char* pattern, int flags)
 {
     TOLK_NEXT("mkostemp", int (*)(char*, int));
-    Step("mkostemp", pattern);
+    if (Step("mkostemp", pattern))
+        return -1;
     return real(pattern, flags);
 }
 
 int rmdir(const char* path)
 {
     TOLK_NEXT("rmdir", int (*)(const char*));
-    Step("rmdir", path);
+    if (Step("rmdir", path))
+        return -1;
     return real(path);
 }
 
 int symlink(const char* target, const char* path)
 {
     TOLK_NEXT("symlink", int (*)(const char*, const char*));
-    Step("symlink", path);
+    if (Step("symlink", path))
+        return -1;
     return real(target, path);
 }
 
 int symlinkat(const char* target, int folder, const char* path)
 {
     TOLK_NEXT("symlinkat", int (*)(const char*, int, const char*));
-    StepAt("symlinkat", folder, path);
+    if (StepAt("symlinkat", folder, path))
+        return -1;
     return real(target, folder, path);
 }
 
 int link(const char* from, const char* to)
 {
     TOLK_NEXT("link", int (*)(const char*, const char*));
-    Step("link", to);
+    if (Step("link", to))
+        return -1;
     return real(from, to);
 }
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
 {
     TOLK_NEXT("linkat", int (*)(int, const char*, int, const char*, int));
-    StepAt("linkat", toFolder, to);
+    if (StepAt("linkat", toFolder, to))
+        return -1;
     return real(fromFolder, from, toFolder, to, flags);
 }
 
 int chmod(const char* path, mode_t mode)
 {
     TOLK_NEXT("chmod", int (*)(const char*, mode_t));
-    Step("chmod", path);
+    if (Step("chmod", path))
+        return -1;
     return real(path, mode);
 }
 
 int fchmod(int fd, mode_t mode)
 {
     TOLK_NEXT("fchmod", int (*)(int, mode_t));
-    Step("fchmod", FdPath(fd));
+    if (Step("fchmod", FdPath(fd)))
+        return -1;
     return real(fd, mode);
 }
 
 int fchmodat(int folder, const char* path, mode_t mode, int flags)
 {
     TOLK_NEXT("fchmodat", int (*)(int, const char*, mode_t, int));
-    StepAt("fchmodat", folder, path);
+    if (StepAt("fchmodat", folder, path))
+        return -1;
     return real(folder, path, mode, flags);
 }
 
 int chown(const char* path, uid_t owner, gid_t group)
 {
     TOLK_NEXT("chown", int (*)(const char*, uid_t, gid_t));
-    Step("chown", path);
+    if (Step("chown", path))
+        return -1;
     return real(path, owner, group);
 }
 
 int lchown(const char* path, uid_t owner, gid_t group)
 {
     TOLK_NEXT("lchown", int (*)(const char*, uid_t, gid_t));
-    Step("lchown", path);
+    if (Step("lchown", path))
+        return -1;
     return real(path, owner, group);
 }
 
 int fchown(int fd, uid_t owner, gid_t group)
 {
     TOLK_NEXT("fchown", int (*)(int, uid_t, gid_t));
-    Step("fchown", FdPath(fd));
+    if (Step("fchown", FdPath(fd)))
+        return -1;
     return real(fd, owner, group);
 }
 
 int fchownat(int folder, const char* path, uid_t owner, gid_t group, int flags)
 {
     TOLK_NEXT("fchownat", int (*)(int, const char*, uid_t, gid_t, int));
-    StepAt("fchownat", folder, path);
+    if (StepAt("fchownat", folder, path))
+        return -1;
     return real(folder, path, owner, group, flags);
 }
 
 int truncate(const char* path, off_t length)
 {
     TOLK_NEXT("truncate", int (*)(const char*, off_t));
-    Step("truncate", path);
+    if (Step("truncate", path))
+        return -1;
     return real(path, length);
 }
 
 int ftruncate(int fd, off_t length)
 {
     TOLK_NEXT("ftruncate", int (*)(int, off_t));
-    Step("ftruncate", FdPath(fd));
+    if (Step("ftruncate", FdPath(fd)))
+        return -1;
     return real(fd, length);
 }
 
 int ftruncate64(int fd, off64_t length)
 {
     TOLK_NEXT("ftruncate64", int (*)(int, off64_t));
-    Step("ftruncate", FdPath(fd));
+    if (Step("ftruncate", FdPath(fd)))
+        return -1;
     return real(fd, length);
 }
 
 int fallocate(int fd, int mode, off_t offset, off_t length)
 {
     TOLK_NEXT("fallocate", int (*)(int, int, off_t, off_t));
-    Step("fallocate", FdPath(fd));
+    if (Step("fallocate", FdPath(fd)))
+        return -1;
     return real(fd, mode, offset, length);
 }
 
 int posix_fallocate(int fd, off_t offset, off_t length)
 {
     TOLK_NEXT("posix_fallocate", int (*)(int, off_t, off_t));
-    Step("posix_fallocate", FdPath(fd));
+    if (Step("posix_fallocate", FdPath(fd)))
+        return -1;
     return real(fd, offset, length);
 }
 
@@ -459,7 +523,8 @@ int fsync(int fd)
 {
     TOLK_NEXT("fsync", int (*)(int));
     const std::string path = FdPath(fd);
-    Step("fsync", path);
+    if (Step("fsync", path))
+        return -1;
     const int result = real(fd);
     KeepDurable(path);
     return result;
@@ -469,7 +534,8 @@ int fdatasync(int fd)
 {
     TOLK_NEXT("fdatasync", int (*)(int));
     const std::string path = FdPath(fd);
-    Step("fdatasync", path);
+    if (Step("fdatasync", path))
+        return -1;
     const int result = real(fd);
     KeepDurable(path);
     return result;
@@ -478,7 +544,8 @@ int fdatasync(int fd)
 int syncfs(int fd)
 {
     TOLK_NEXT("syncfs", int (*)(int));
-    Step("syncfs", FdPath(fd));
+    if (Step("syncfs", FdPath(fd)))
+        return -1;
     const int result = real(fd);
     // A whole file system flushed: every journal in the folder is on disk as it is now.
     if (gDurable && !gJournalFolder.empty()) {
@@ -495,7 +562,8 @@ int msync(void* address, size_t length, int flags)
 {
     TOLK_NEXT("msync", int (*)(void*, size_t, int));
     const std::string path = MappedFile(address);
-    Step("msync", path);
+    if (Step("msync", path))
+        return -1;
     const int result = real(address, length, flags);
     if ((flags & MS_SYNC) != 0)
         KeepDurable(path);
@@ -505,63 +573,72 @@ int msync(void* address, size_t length, int flags)
 ssize_t copy_file_range(int from, loff_t* fromOffset, int to, loff_t* toOffset, size_t length, unsigned flags)
 {
     TOLK_NEXT("copy_file_range", ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned));
-    Step("copy_file_range", FdPath(to));
+    if (Step("copy_file_range", FdPath(to)))
+        return -1;
     return real(from, fromOffset, to, toOffset, length, flags);
 }
 
 int setxattr(const char* path, const char* name, const void* value, size_t size, int flags)
 {
     TOLK_NEXT("setxattr", int (*)(const char*, const char*, const void*, size_t, int));
-    Step("setxattr", path);
+    if (Step("setxattr", path))
+        return -1;
     return real(path, name, value, size, flags);
 }
 
 int lsetxattr(const char* path, const char* name, const void* value, size_t size, int flags)
 {
     TOLK_NEXT("lsetxattr", int (*)(const char*, const char*, const void*, size_t, int));
-    Step("lsetxattr", path);
+    if (Step("lsetxattr", path))
+        return -1;
     return real(path, name, value, size, flags);
 }
 
 int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
 {
     TOLK_NEXT("fsetxattr", int (*)(int, const char*, const void*, size_t, int));
-    Step("fsetxattr", FdPath(fd));
+    if (Step("fsetxattr", FdPath(fd)))
+        return -1;
     return real(fd, name, value, size, flags);
 }
 
 int removexattr(const char* path, const char* name)
 {
     TOLK_NEXT("removexattr", int (*)(const char*, const char*));
-    Step("removexattr", path);
+    if (Step("removexattr", path))
+        return -1;
     return real(path, name);
 }
 
 int lremovexattr(const char* path, const char* name)
 {
     TOLK_NEXT("lremovexattr", int (*)(const char*, const char*));
-    Step("lremovexattr", path);
+    if (Step("lremovexattr", path))
+        return -1;
     return real(path, name);
 }
 
 int fremovexattr(int fd, const char* name)
 {
     TOLK_NEXT("fremovexattr", int (*)(int, const char*));
-    Step("fremovexattr", FdPath(fd));
+    if (Step("fremovexattr", FdPath(fd)))
+        return -1;
     return real(fd, name);
 }
 
 int utimensat(int folder, const char* path, const struct timespec times[2], int flags)
 {
     TOLK_NEXT("utimensat", int (*)(int, const char*, const struct timespec*, int));
-    StepAt("utimensat", folder, path);
+    if (StepAt("utimensat", folder, path))
+        return -1;
     return real(folder, path, times, flags);
 }
 
 int futimens(int fd, const struct timespec times[2])
 {
     TOLK_NEXT("futimens", int (*)(int, const struct timespec*));
-    Step("futimens", FdPath(fd));
+    if (Step("futimens", FdPath(fd)))
+        return -1;
     return real(fd, times);
 }
 
