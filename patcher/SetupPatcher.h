@@ -41,23 +41,38 @@ int FindArg(int argc, const char* const argv[], const char* name);
 // and overwriting what is there, as an argument vector for RunCommand.
 std::vector<std::string> CopyCommand(const std::string& source, const std::string& target, bool verbose);
 
+// The name that the version file (versionFile, a path relative to the folders copied) is staged
+// by beside itself: ".Info.plist.patch". It is the patcher's own; no patch may carry it.
+std::string StagedName(const std::string& versionFile);
+
+// Where the patch folder source may not be copied as it stands: the refusal for the first thing in
+// the way, naming it; empty when there is none. Run as root, the copy takes only what root (or the
+// user running it) owns and no other user can change: the patch folder, everything in it and the
+// folders that lead to it (see platform::CheckKeptTree). The patch holds nothing at the staged
+// name. And the patch's version file (versionFile, relative to source), when it carries one, is
+// what the next run reads the installed version from: a plain file holding a property list with a
+// version, as the installed one must be; versionBytes receives it (empty when there is none). A
+// missing patch folder is no refusal: the copy reports it.
+std::string RefusedPatch(const std::string& source, const std::string& versionFile, std::string& versionBytes);
+
 // The copies that put the patch folder source over the folder target, in the order they run.
 // A kill at any point must leave what a rerun of the same patch completes, and the rerun finds
 // its patch by the version in the bundle's version file (versionFile, relative to both folders).
 // So when the patch carries that file, everything else is copied first (the entries beside each
-// folder on the way to it), and the file itself last, to staged beside it; the caller renames it
-// into place once every copy succeeded. Otherwise one copy of the whole folder.
+// folder on the way to it), and the file itself is left to PutVersionFileInPlace once every copy
+// succeeded. Otherwise one copy of the whole folder.
 struct PatchCopy {
     std::vector<std::vector<std::string> > commands;  // argument vectors for RunCommand
-    std::string staged;                               // empty when the patch carries no version file
-    std::string versionFile;                          // the installed version file staged replaces
+    std::string versionFile;                          // the installed version file to replace last; empty when none is
 };
 PatchCopy PlanPatchCopy(const std::string& source, const std::string& target, const std::string& versionFile,
                         bool verbose);
 
-// Puts the staged version file in the place of the installed one, with that one's mode and
-// owners (as a copy over it would have kept them), by a rename. false, with errno, when it fails.
-bool PutVersionFileInPlace(const PatchCopy& copy);
+// Puts the bytes of the patch's version file in the place of the installed one, by way of the
+// staged name beside it (see platform::WriteFileStaged: made in the folder held open, never
+// through a link, with that one's mode and owners as a copy over it would have kept them, and
+// renamed into place). 0, or the errno value; EPERM with the refusal.
+int PutVersionFileInPlace(const PatchCopy& copy, const std::string& bytes, std::string& refusal);
 
 // Where the copy of the folder source over the folder target would go through what another user
 // planted where others can write (see platform::TrustedPath): the refusal for the first such
@@ -65,8 +80,15 @@ bool PutVersionFileInPlace(const PatchCopy& copy);
 // as root: it is not started then.
 std::string PlantedInTarget(const std::string& source, const std::string& target);
 
-// The exit code when the copy was not started for such a place.
-const int kExitPlantedInTarget = 3;
+// Readies the places in target that the copy of the folder source writes over, the version file
+// (versionFile) aside: a link there is removed, so that the copy replaces it by the patch's entry
+// instead of writing through it, and an installed file gives up the set-ID bits that the patch's
+// file lacks (see platform::ReadyForCopyOver). Empty, or why the first place could not be readied.
+std::string ReadyTarget(const std::string& source, const std::string& target, const std::string& versionFile);
+
+// The exit code when the copy was refused before it started (by RefusedPatch or PlantedInTarget):
+// nothing was copied.
+const int kExitRefused = 3;
 
 // The argument vector as one line, quoted the way a shell would need it (for display only).
 std::string CommandText(const std::vector<std::string>& arguments);
