@@ -1,6 +1,8 @@
 #include "platform/files/ChangedObject.h"
 
+#include "platform/files/AccessControlList.h"
 #include "platform/files/DiskNames.h"
+#include "platform/files/RemadeFolders.h"
 #include "platform/files/TrustedPath.h"
 
 #include <dirent.h>
@@ -168,6 +170,17 @@ std::string LastNameOf(const std::string& path)
     return name == "." || name == ".." ? std::string() : name;
 }
 
+// The path of the folder that holds the path's last name: empty where it has none.
+std::string FolderPathOf(const std::string& path)
+{
+    const std::string::size_type end = path.find_last_not_of('/');
+    const std::string::size_type slash = end == std::string::npos ? std::string::npos : path.rfind('/', end);
+    if (slash == std::string::npos)
+        return std::string();
+    const std::string::size_type last = path.find_last_not_of('/', slash);
+    return last == std::string::npos ? std::string("/") : path.substr(0, last + 1);
+}
+
 // Whether the folder opened holds nothing.
 bool IsEmptyFolder(int fd)
 {
@@ -240,7 +253,7 @@ int ChangedObject::Take(int fd)
     return 0;
 }
 
-int ChangedObject::OpenByHandle(const ObjectIdentity& object, const std::string& path, const std::string& value)
+int ChangedObject::FindByHandle(const ObjectIdentity& object)
 {
     if (FindingPart(object.handle, 'H').empty())
         return ENOTSUP;
@@ -254,6 +267,14 @@ int ChangedObject::OpenByHandle(const ObjectIdentity& object, const std::string&
         return Take(fd);
     if (fd >= 0)
         close(fd);
+    return ESTALE;
+}
+
+int ChangedObject::OpenByHandle(const ObjectIdentity& object, const std::string& path, const std::string& value)
+{
+    const int found = FindByHandle(object);
+    if (found != ESTALE)
+        return found;
     ReportRefusal("Refused to give back " + value + " of \"" + path + "\": what that was read from is gone");
     return EPERM;
 }
@@ -313,41 +334,67 @@ int ChangedObject::RemoveFolder()
     return EPERM;
 }
 
-int ChangedObject::MakeFolder(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner,
-                              gid_t group)
+int ChangedObject::OpenHolder(const std::string& path, const ObjectIdentity& holder, int& folder, std::string& name,
+                              std::string& why)
 {
-    char value[96];
-    std::snprintf(value, sizeof(value), "the mode %04o and the owner %u and group %u",
-                  static_cast<unsigned>(mode & 07777), static_cast<unsigned>(owner), static_cast<unsigned>(group));
-    // The folder that held it, found by its handle whatever the path leads to now, else by the path.
-    path_ = path;
-    std::string name = LastNameOf(path);
-    int folder = -1;
-    const int found = OpenByHandle(holder, path, value);
+    name = LastNameOf(path);
+    const int found = FindByHandle(holder);
     if (found == 0) {
         if (!S_ISDIR(status_.st_mode) || name.empty()) {
             Close();
             return name.empty() ? EEXIST : ENOTDIR;
         }
         folderStatus_ = status_;
+        if (heldFolder_ >= 0)
+            close(heldFolder_);
         heldFolder_ = fd_;
         fd_ = -1;
         folder = heldFolder_;
-    } else if (found != ENOTSUP) {
-        return found;
-    } else {
-        if (const int error = WalkToName(path))
-            return error == EINVAL ? EEXIST : error;
-        if (holder.inode != 0 && (folderStatus_.st_dev != holder.device || folderStatus_.st_ino != holder.inode ||
-                                  !SameBirth(place_->Folder(), holder))) {
-            ReportRefusal("Refused to give back " + std::string(value) + " of \"" + path + "\": it leads now into \"" +
-                          place_->FolderPath() + "\", " + DescribeObject(folderStatus_) +
-                          ", not into the folder that held what that was read from");
-            return EPERM;
-        }
-        folder = place_->Folder();
-        name = place_->Name();
+        return 0;
     }
+    if (found == ESTALE) {
+        why = "what that was read from is gone";
+        return ESTALE;
+    }
+    if (found != ENOTSUP)
+        return found;
+    if (const int error = WalkToName(path))
+        return error == EINVAL ? EEXIST : error;
+    if (holder.inode != 0 && (folderStatus_.st_dev != holder.device || folderStatus_.st_ino != holder.inode ||
+                              !SameBirth(place_->Folder(), holder))) {
+        why = "it leads now into \"" + place_->FolderPath() + "\", " + DescribeObject(folderStatus_) +
+              ", not into the folder that held what that was read from";
+        return ESTALE;
+    }
+    folder = place_->Folder();
+    name = place_->Name();
+    return 0;
+}
+
+int ChangedObject::MakeFolder(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner,
+                              gid_t group)
+{
+    char value[96];
+    std::snprintf(value, sizeof(value), "the mode %04o and the owner %u and group %u",
+                  static_cast<unsigned>(mode & 07777), static_cast<unsigned>(owner), static_cast<unsigned>(group));
+    // The folder that held it, found by its handle whatever the path leads to now, else by the
+    // path. A rollback makes a removed tree again outermost first: where the folder that held it
+    // is gone, the folder that this rollback made again in that one's place holds it.
+    path_ = path;
+    RemadeFolders* const remade = RemadeFolders::InForce();
+    const ObjectIdentity* const remadeHolder = remade == nullptr ? nullptr : remade->At(FolderPathOf(path));
+    int folder = -1;
+    std::string name;
+    std::string why;
+    int error = OpenHolder(path, holder, folder, name, why);
+    if (error == ESTALE && remadeHolder != nullptr)
+        error = OpenHolder(path, *remadeHolder, folder, name, why);
+    if (error == ESTALE) {
+        ReportRefusal("Refused to give back " + std::string(value) + " of \"" + path + "\": " + why);
+        return EPERM;
+    }
+    if (error != 0)
+        return error;
     // Nobody else may enter it before it has its owner and mode.
     struct timespec before;
     clock_gettime(CLOCK_REALTIME_COARSE, &before);
@@ -355,7 +402,7 @@ int ChangedObject::MakeFolder(const std::string& path, const ObjectIdentity& hol
         return errno;
     NoteNameChange(path, true, folder);
     const int fd = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    const int error = fd < 0 ? errno : Take(fd);
+    error = fd < 0 ? errno : Take(fd);
     if (error != 0 && error != ELOOP)
         return error;
     // Another user who can write the folder may have put an object of his, or a folder he took
@@ -368,6 +415,8 @@ int ChangedObject::MakeFolder(const std::string& path, const ObjectIdentity& hol
         Close();
         return EPERM;
     }
+    if (remade != nullptr)
+        remade->Note(path, ObjectIdentity{status_.st_dev, status_.st_ino, FindingOf(fd_)});
     return 0;
 }
 
@@ -389,6 +438,11 @@ int ChangedObject::ChangeOwner(uid_t owner, gid_t group, mode_t mode, bool& mode
     return 0;
 }
 
+std::string ChangedObject::OthersWhoCanWrite() const
+{
+    return fd_ < 0 ? OthersByMode(status_) : OthersByAccess(fd_, status_);
+}
+
 mode_t ChangedObject::ModeKeptAcrossOwnerChange() const
 {
     const mode_t mode = status_.st_mode & 07777;
@@ -399,13 +453,14 @@ namespace {
 
 // The set-id bits of a file are given back only where nobody but its owner and root could have
 // written what it holds since: not where it belongs now to another user than the one it is given
-// back to, nor where its mode lets others write it.
-mode_t SetIdKept(const struct stat& now, uid_t owner, mode_t mode, bool& setIdKept)
+// back to, nor where its mode or its access control list lets others write it.
+mode_t SetIdKept(const ChangedObject& changed, uid_t owner, mode_t mode, bool& setIdKept)
 {
     setIdKept = true;
+    const struct stat& now = changed.Status();
     if ((mode & kSetIdBits) == 0 || S_ISDIR(now.st_mode))
         return mode;
-    if ((now.st_uid != 0 && now.st_uid != owner) || !OthersByMode(now).empty()) {
+    if ((now.st_uid != 0 && now.st_uid != owner) || !changed.OthersWhoCanWrite().empty()) {
         setIdKept = false;
         mode &= ~kSetIdBits;
     }
@@ -421,8 +476,7 @@ int GiveBackMode(const std::string& path, const ObjectIdentity& object, mode_t m
     std::snprintf(value, sizeof(value), "the mode %04o", static_cast<unsigned>(mode & 07777));
     ChangedObject changed;
     const int error = changed.OpenChanged(path, object, value);
-    return error != 0 ? error
-                      : changed.ChangeMode(SetIdKept(changed.Status(), changed.Status().st_uid, mode, setIdKept));
+    return error != 0 ? error : changed.ChangeMode(SetIdKept(changed, changed.Status().st_uid, mode, setIdKept));
 }
 
 int GiveBackOwner(const std::string& path, const ObjectIdentity& object, uid_t owner, gid_t group, mode_t mode,
@@ -435,7 +489,7 @@ int GiveBackOwner(const std::string& path, const ObjectIdentity& object, uid_t o
         changed.OpenChanged(path, object, "the owner " + std::to_string(owner) + " and group " + std::to_string(group));
     if (error != 0)
         return error;
-    return changed.ChangeOwner(owner, group, SetIdKept(changed.Status(), owner, mode, setIdKept), modeKept);
+    return changed.ChangeOwner(owner, group, SetIdKept(changed, owner, mode, setIdKept), modeKept);
 }
 
 int MakeFolderAgain(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner, gid_t group)

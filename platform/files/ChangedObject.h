@@ -8,7 +8,8 @@
 // where the same device and inode must be found; nothing is held open in between, as a run changes
 // the modes of thousands of files. A folder that a run removes is the same kind of object: its
 // mode and owner are read from the folder that is removed, and they are given back only to a
-// folder made again in the folder that held it, through the descriptor of the folder made.
+// folder made again in the folder that held it (or in the folder that the same rollback made again
+// in that one's place), through the descriptor of the folder made.
 #pragma once
 
 #include <sys/stat.h>
@@ -61,10 +62,12 @@ public:
     // For giving back the mode, owner and group read from a folder removed from the folder held
     // (nothing known of it: wherever the path leads): makes a folder of the path's last name in
     // that folder, which only this process's user can enter, and opens it, for ChangeOwner and
-    // ChangeMode to give it the value. 0; EEXIST when anything is at the name; EPERM, the refusal
-    // reported, where the walk is refused, where the folder that held it is gone or the path leads
-    // now into another folder (when it is looked for there), or where another object stands at the
-    // name once the folder is made; else the errno value met.
+    // ChangeMode to give it the value. Where the folder that held it is gone, the folder that the
+    // rollback in force made again in its place holds it (RemadeFolders), and the folder made is
+    // noted there in turn. 0; EEXIST when anything is at the name; EPERM, the refusal reported,
+    // where the walk is refused, where the folder that held it is gone (and none was made again in
+    // its place) or the path leads now into another folder (when it is looked for there), or where
+    // another object stands at the name once the folder is made; else the errno value met.
     int MakeFolder(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner, gid_t group);
 
     // The object's status when it was opened, and how it is found again (after Open).
@@ -81,6 +84,9 @@ public:
     // changes the owner. modeKept is false where the mode could not be given, which is no failure
     // of the change.
     int ChangeOwner(uid_t owner, gid_t group, mode_t mode, bool& modeKept);
+    // Who besides its owner can write the object opened, by its mode or its access control list
+    // (OthersByAccess): empty where nobody can.
+    std::string OthersWhoCanWrite() const;
     // The mode that the object opened keeps across a change of its owner: its own, but a file's
     // set-id bits only where it was root's: what another user's file holds is that user's to have
     // written, and must not become a set-id program of another owner.
@@ -94,9 +100,17 @@ private:
     // Walks to the folder of the path's last name, held open in place_: 0 or the errno value
     // (EPERM, the refusal reported).
     int WalkToName(const std::string& path);
-    // Opens the object by its handle: 0; EPERM, the refusal reported, where it is gone; ENOTSUP
-    // where it can only be looked for at its path (no handle, or none that can be used here).
+    // Opens the object by its handle: 0; ESTALE where it is gone; ENOTSUP where it can only be
+    // looked for at its path (no handle, or none that can be used here).
+    int FindByHandle(const ObjectIdentity& object);
+    // The same, the refusal reported where it is gone: EPERM then.
     int OpenByHandle(const ObjectIdentity& object, const std::string& path, const std::string& value);
+    // Opens the folder that held the object at the path, found as holder tells (by its handle, else
+    // at the path): 0, with folder the descriptor to make the name in; ESTALE where it is gone or
+    // the path leads into another folder now, why saying which; else the errno value met (EPERM,
+    // the refusal reported, where the walk is refused).
+    int OpenHolder(const std::string& path, const ObjectIdentity& holder, int& folder, std::string& name,
+                   std::string& why);
 
     int fd_ = -1;
     struct stat status_ = {};
@@ -110,17 +124,19 @@ private:
 
 // Give back the mode read before from the object, to that object (OpenChanged): 0, or the errno
 // value (EPERM, the refusal reported, where it is gone or another object is there now). The
-// set-id bits of a file are not given back where its mode lets others write it now, who could
-// have written it meanwhile (setIdKept false then).
+// set-id bits of a file are not given back where its mode or access control list lets others
+// write it now, who could have written it meanwhile (setIdKept false then).
 int GiveBackMode(const std::string& path, const ObjectIdentity& object, mode_t mode, bool& setIdKept);
 // Give back the owner and group, and the mode, read from the object before its owner changed.
 // The set-id bits of a file are not given back where it belongs now to a user other than root and
-// the owner given back, or where its mode lets others write it (setIdKept false then).
+// the owner given back, or where its mode or access control list lets others write it (setIdKept
+// false then).
 int GiveBackOwner(const std::string& path, const ObjectIdentity& object, uid_t owner, gid_t group, mode_t mode,
                   bool& setIdKept, bool& modeKept);
 // Makes a folder removed from the folder that held it again, with the mode, owner and group read
-// from it (MakeFolder, then the owner and the mode given through its descriptor): 0 or the errno
-// value (EPERM, the refusal reported, as MakeFolder refuses).
+// from it (MakeFolder, then the owner and the mode given through its descriptor; in the folder
+// made again in its holder's place where that is gone): 0 or the errno value (EPERM, the refusal
+// reported, as MakeFolder refuses).
 int MakeFolderAgain(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner, gid_t group);
 
 }  // namespace platform

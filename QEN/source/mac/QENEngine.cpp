@@ -4,6 +4,8 @@
 
 #include "Common/source/xplat/FileSystemUtils.h"
 
+#include "platform/files/RemadeFolders.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <vector>
@@ -206,6 +208,9 @@ bool QENEngine::CommitPerformedCommands()
 bool QENEngine::FinishPerformedCommands(bool commit)
 {
     log_->AppendToLog(LogAppender::kLogDebug, commit ? "Committing prior actions..." : "Rolling back prior actions...");
+    // A tree that the run removed comes back outermost first, each folder in the one made again
+    // before it.
+    platform::RemadeFolders remade;
     bool failed = false;
     for (unsigned long number = performedCommands_.size(); !performedCommands_.empty(); --number) {
         if (!FinishCommand(performedCommands_.top(), number, commit))
@@ -271,6 +276,7 @@ bool QENEngine::EndRun(bool succeeded)
                           "The records of the run could not be committed; rolling the run back.");
         log_->AppendToLog(LogAppender::kLogDebug, "Rolling back prior actions...");
         // The relocation data committed before the records go back with them.
+        platform::RemadeFolders remade;
         for (std::size_t i = 0; i < commands.size(); ++i) {
             if (!committed[i] || commands[i]->HeldRecords() == QENCommand::kUninstallRecords)
                 FinishCommand(commands[i], count - i, false);

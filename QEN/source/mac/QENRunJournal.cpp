@@ -23,6 +23,7 @@
 #include "platform/files/ChangedObject.h"
 #include "platform/files/DiskNames.h"
 #include "platform/files/LockedFile.h"
+#include "platform/files/RemadeFolders.h"
 
 #include <boost/format.hpp>
 
@@ -274,6 +275,7 @@ void Recover(const std::string& journal, const InterruptedRun& run, bool committ
     } else {
         log.AppendToLog(LogAppender::kLogInfo,
                         "Rolling back an interrupted run (" + run.description + ", journal " + journal + ")");
+        platform::RemadeFolders remade;
         for (auto command = run.commands.rbegin(); command != run.commands.rend(); ++command) {
             if (!command->hasStep) {
                 log.AppendToLog(LogAppender::kLogWarn, "Unable to take back " + command->name + " of the interrupted run");

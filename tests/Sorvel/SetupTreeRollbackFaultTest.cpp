@@ -1,0 +1,162 @@
+// The built Setup on a tree of three levels (folders 0755, 0750 and 0700, a file in each) that the
+// driver payload's script removes innermost first, as a stored uninstall script does: a removal
+// that then fails, an upgrade that puts a new tree in its place and then fails, and such an upgrade
+// killed before each of its commands, taken back by the next run. Each time the tree comes back
+// as it was, every folder with its mode and owner and every file in it, and nothing stays aside
+// in the temporary folder.
+#include "ExampleMedium.h"
+
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempSystemRoot.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSketchbook = "{EAA9F4CF-E360-4950-BA50-519B03622F12}";
+
+class SetupTreeRollbackFaultTest : public tolktest::SystemRootTest {
+protected:
+    void SetUp() override
+    {
+        tolktest::MakeFolders(sysroot_.Path("/Library/Application Support/Orvex/caps"));
+        Entry("", 0755, 0);
+        Entry("/one.txt", 0644, 0);
+        Entry("/a", 0750, 1);
+        Entry("/a/two.txt", 0600, 1);
+        Entry("/a/b", 0700, 2);
+        Entry("/a/b/three.txt", 0640, 2);
+        before_ = Snapshot();
+    }
+    void TearDown() override { unsetenv("TOLK_KILL_AT"); }
+
+    // A folder (a name without a dot) or a file of the tree, of the owner where the test is root.
+    void Entry(const std::string& name, mode_t mode, uid_t owner)
+    {
+        const std::string path = tree_ + name;
+        if (name.find('.') == std::string::npos) {
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+        } else {
+            tolktest::WriteTextFile(path, "the text of " + name);
+        }
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+        }
+    }
+    // Every entry of the tree: its mode, owner and group, and a file's text.
+    std::map<std::string, std::string> Snapshot() const
+    {
+        std::map<std::string, std::string> entries;
+        if (!fs::exists(tree_))
+            return entries;
+        std::vector<std::string> paths = {tree_};
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree_))
+            paths.push_back(entry.path().string());
+        for (const std::string& path : paths) {
+            struct stat info;
+            lstat(path.c_str(), &info);
+            std::string text = std::to_string(info.st_mode & 07777) + " " + std::to_string(info.st_uid) + ":" +
+                               std::to_string(info.st_gid);
+            if (S_ISREG(info.st_mode))
+                text += " " + tolktest::ReadTextFile(path);
+            entries[path.substr(tree_.size())] = text;
+        }
+        return entries;
+    }
+    // What lies aside in the root's temporary folder: any entry but a folder.
+    std::vector<std::string> LeftAside() const
+    {
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sysroot_.Path("/private/tmp"))) {
+            if (!entry.is_directory())
+                files.push_back(entry.path().string());
+        }
+        return files;
+    }
+
+    // The script: the tree removed innermost first, then for an upgrade a new tree in its place,
+    // then the failure.
+    void Medium(bool upgrade)
+    {
+        std::string script = "var t = '" + tree_ +
+                             "';\n"
+                             "function check(done, what) { if (!done) throw new Error('Tree: ' + what); }\n"
+                             "check(QENDeleteFile(t + '/a/b/three.txt'), 'three');\n"
+                             "check(QENDeleteDirectory(t + '/a/b'), 'b');\n"
+                             "check(QENDeleteFile(t + '/a/two.txt'), 'two');\n"
+                             "check(QENDeleteDirectory(t + '/a'), 'a');\n"
+                             "check(QENDeleteFile(t + '/one.txt'), 'one');\n"
+                             "check(QENDeleteDirectory(t), 'tree');\n";
+        if (upgrade)
+            script +=
+                "var assets = QENGetProperty('QEN_ASSETS') + '/Orvex Sketchbook.app/Contents';\n"
+                "check(QENCreateDirectory(t, 493), 'new tree');\n"
+                "check(QENCreateDirectory(t + '/a', 493), 'new a');\n"
+                "check(QENCreateDirectory(t + '/a/b', 493), 'new b');\n"
+                "check(QENCopyFile(assets + '/Info.plist', t + '/a/b/three.txt'), 'new three');\n";
+        script += "throw new Error('Tree: the run fails');\n";
+        tolktest::MakeExampleMedium(medium_, script);
+    }
+    tolktest::ProgramResult Run(const std::vector<std::string>& more = {})
+    {
+        std::vector<std::string> arguments = {"--mode=silent", "--installerParent=" + medium_};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return tolktest::RunCapturingOutput(SETUP_PROGRAM, arguments);
+    }
+
+    const std::string tree_ = sysroot_.Path("/Applications/Orvex Tree");
+    const std::string medium_ = sysroot_.Scratch() + "/medium";
+    std::map<std::string, std::string> before_;
+};
+
+}  // namespace
+
+TEST_F(SetupTreeRollbackFaultTest, AFailedRemovalOrUpgradeGivesBackEveryFolderOfTheTree)
+{
+    for (const bool upgrade : {false, true}) {
+        SCOPED_TRACE(upgrade ? "upgrade" : "removal");
+        Medium(upgrade);
+        const tolktest::ProgramResult result = Run();
+        EXPECT_EQ(result.exitCode, 22) << result.output << result.errorOutput;
+        EXPECT_THAT(result.errorOutput, HasSubstr("Tree: the run fails"));
+        EXPECT_EQ(Snapshot(), before_);
+        EXPECT_THAT(LeftAside(), IsEmpty());
+        EXPECT_THAT(result.errorOutput, ::testing::Not(HasSubstr("Refused")));
+        fs::remove_all(medium_);
+    }
+}
+
+TEST_F(SetupTreeRollbackFaultTest, AnUpgradeKilledBeforeAnyOfItsCommandsIsTakenBackWhole)
+{
+    TOLK_SKIP_WITHOUT_TEST_HOOKS();
+    Medium(true);
+    const std::string nothing = sysroot_.Scratch() + "/nothing.xml";
+    tolktest::WriteTextFile(nothing, "<?xml version=\"1.0\" encoding=\"utf-8\"?><Deployment><Payloads/></Deployment>");
+    for (int command = 2; command <= 10; ++command) {
+        SCOPED_TRACE(command);
+        setenv("TOLK_KILL_AT", ("command" + std::to_string(command) + "@" + kSketchbook).c_str(), 1);
+        const tolktest::ProgramResult killed = Run();
+        ASSERT_EQ(killed.exitCode, -1) << killed.output << killed.errorOutput;
+        unsetenv("TOLK_KILL_AT");
+        const tolktest::ProgramResult next = Run({"--deploymentFile=" + nothing});
+        EXPECT_EQ(next.exitCode, 21) << next.output << next.errorOutput;  // "There is nothing to do."
+        EXPECT_EQ(Snapshot(), before_);
+        EXPECT_THAT(LeftAside(), IsEmpty());
+    }
+}
