@@ -371,51 +371,86 @@ int ChangedObject::OpenHolder(const std::string& path, const ObjectIdentity& hol
     return 0;
 }
 
-int ChangedObject::MakeFolder(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner,
-                              gid_t group)
+int ChangedObject::OpenHolderOrRemade(const std::string& path, const ObjectIdentity& holder, const std::string& value,
+                                      int& folder, std::string& name)
 {
-    char value[96];
-    std::snprintf(value, sizeof(value), "the mode %04o and the owner %u and group %u",
-                  static_cast<unsigned>(mode & 07777), static_cast<unsigned>(owner), static_cast<unsigned>(group));
     // The folder that held it, found by its handle whatever the path leads to now, else by the
     // path. A rollback makes a removed tree again outermost first: where the folder that held it
     // is gone, the folder that this rollback made again in that one's place holds it.
-    path_ = path;
-    RemadeFolders* const remade = RemadeFolders::InForce();
+    const RemadeFolders* const remade = RemadeFolders::InForce();
     const ObjectIdentity* const remadeHolder = remade == nullptr ? nullptr : remade->At(FolderPathOf(path));
-    int folder = -1;
-    std::string name;
     std::string why;
     int error = OpenHolder(path, holder, folder, name, why);
     if (error == ESTALE && remadeHolder != nullptr)
         error = OpenHolder(path, *remadeHolder, folder, name, why);
-    if (error == ESTALE) {
-        ReportRefusal("Refused to give back " + std::string(value) + " of \"" + path + "\": " + why);
-        return EPERM;
-    }
+    if (error != ESTALE)
+        return error;
+    ReportRefusal("Refused to give back " + value + " of \"" + path + "\": " + why);
+    return EPERM;
+}
+
+namespace {
+
+std::string FolderValue(mode_t mode, uid_t owner, gid_t group)
+{
+    char value[96];
+    std::snprintf(value, sizeof(value), "the mode %04o and the owner %u and group %u",
+                  static_cast<unsigned>(mode & 07777), static_cast<unsigned>(owner), static_cast<unsigned>(group));
+    return value;
+}
+
+}  // namespace
+
+int ChangedObject::MakeFolder(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner,
+                              gid_t group)
+{
+    return OpenFolderMadeAgain(path, holder, mode, owner, group, true);
+}
+
+int ChangedObject::OpenMadeAgain(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner,
+                                 gid_t group)
+{
+    return OpenFolderMadeAgain(path, holder, mode, owner, group, false);
+}
+
+int ChangedObject::OpenFolderMadeAgain(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner,
+                                       gid_t group, bool make)
+{
+    const std::string value = FolderValue(mode, owner, group);
+    path_ = path;
+    int folder = -1;
+    std::string name;
+    int error = OpenHolderOrRemade(path, holder, value, folder, name);
     if (error != 0)
         return error;
     // Nobody else may enter it before it has its owner and mode.
     struct timespec before;
     clock_gettime(CLOCK_REALTIME_COARSE, &before);
-    if (mkdirat(folder, name.c_str(), 0700) != 0)
-        return errno;
-    NoteNameChange(path, true, folder);
+    if (make) {
+        if (mkdirat(folder, name.c_str(), 0700) != 0)
+            return errno;
+        NoteNameChange(path, true, folder);
+    }
     const int fd = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     error = fd < 0 ? errno : Take(fd);
     if (error != 0 && error != ELOOP)
         return error;
     // Another user who can write the folder may have put an object of his, or a folder he took
     // from elsewhere, at the name meanwhile: the folder just made is this process's user's, empty,
-    // private, and born now.
-    if (error == ELOOP || !S_ISDIR(status_.st_mode) || status_.st_uid != geteuid() ||
-        (status_.st_mode & 07777) != 0700 || status_.st_nlink != 2 || !IsEmptyFolder(fd_) || !BornSince(fd_, before)) {
-        ReportRefusal("Refused to give back " + std::string(value) + " of \"" + path + "\": it leads now to " +
-                      DescribeObject(status_) + ", not to the folder made for it");
+    // private, and born now. One made before, by the run or by a rollback that died, is this
+    // process's user's, or already the owner's given back; anything else is someone else's.
+    const bool madeHere = error != ELOOP && S_ISDIR(status_.st_mode) &&
+                          (make ? status_.st_uid == geteuid() && (status_.st_mode & 07777) == 0700 &&
+                                      status_.st_nlink == 2 && IsEmptyFolder(fd_) && BornSince(fd_, before)
+                                : status_.st_uid == geteuid() || status_.st_uid == owner);
+    if (!madeHere) {
+        ReportRefusal("Refused to give back " + value + " of \"" + path + "\": it leads now to " +
+                      DescribeObject(status_) +
+                      (make ? ", not to the folder made for it" : ", not to a folder made again for it"));
         Close();
         return EPERM;
     }
-    if (remade != nullptr)
+    if (RemadeFolders* const remade = RemadeFolders::InForce())
         remade->Note(path, ObjectIdentity{status_.st_dev, status_.st_ino, FindingOf(fd_)});
     return 0;
 }
@@ -492,14 +527,41 @@ int GiveBackOwner(const std::string& path, const ObjectIdentity& object, uid_t o
     return changed.ChangeOwner(owner, group, SetIdKept(changed, owner, mode, setIdKept), modeKept);
 }
 
+namespace {
+
+// The owner, group and mode through the descriptor of the folder opened (opened: its errno value).
+int GiveFolder(ChangedObject& folder, int opened, mode_t mode, uid_t owner, gid_t group)
+{
+    bool modeKept = true;
+    const int error = opened == 0 ? folder.ChangeOwner(owner, group, mode, modeKept) : opened;
+    return error == 0 && !modeKept ? folder.ChangeMode(mode) : error;
+}
+
+}  // namespace
+
 int MakeFolderAgain(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner, gid_t group)
 {
     ChangedObject folder;
-    bool modeKept = true;
-    int error = folder.MakeFolder(path, holder, mode, owner, group);
-    if (error == 0)
-        error = folder.ChangeOwner(owner, group, mode, modeKept);
-    return error == 0 && !modeKept ? folder.ChangeMode(mode) : error;
+    return GiveFolder(folder, folder.MakeFolder(path, holder, mode, owner, group), mode, owner, group);
+}
+
+int MakeFolderLikeItsHolder(const std::string& path)
+{
+    TrustedPath place;
+    const int walked = place.Walk(path, false);
+    if (walked == EPERM)
+        ReportRefusal(place.Refusal());
+    if (walked != 0)
+        return walked == EINVAL ? EEXIST : walked;
+    const struct stat& holder = place.FolderStatus();
+    return MakeFolderAgain(path, ObjectIdentity{holder.st_dev, holder.st_ino, FindingOf(place.Folder())},
+                           holder.st_mode & 07777, holder.st_uid, holder.st_gid);
+}
+
+int FinishFolderMadeAgain(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner, gid_t group)
+{
+    ChangedObject folder;
+    return GiveFolder(folder, folder.OpenMadeAgain(path, holder, mode, owner, group), mode, owner, group);
 }
 
 }  // namespace platform

@@ -70,6 +70,16 @@ public:
     // another object stands at the name once the folder is made; else the errno value met.
     int MakeFolder(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner, gid_t group);
 
+    // For a folder found at the path of one removed from the folder held, which a rollback that
+    // died may have made again there (and perhaps not yet given its owner and mode): opens it where
+    // it stands in that folder (or in the folder made again in that one's place) and is no link
+    // but a folder of this process's user or of the owner given back, for ChangeOwner and
+    // ChangeMode to give it the value, and notes it in the RemadeFolders in force, so that what
+    // was removed from inside it goes back into it. 0; ENOENT where nothing is there; EPERM, the
+    // refusal reported, where it is anything else or the folder that held it cannot be found, as
+    // MakeFolder refuses; else the errno value met.
+    int OpenMadeAgain(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner, gid_t group);
+
     // The object's status when it was opened, and how it is found again (after Open).
     const struct stat& Status() const { return status_; }
     const ObjectIdentity& Identity() const { return identity_; }
@@ -111,6 +121,13 @@ private:
     // the refusal reported, where the walk is refused).
     int OpenHolder(const std::string& path, const ObjectIdentity& holder, int& folder, std::string& name,
                    std::string& why);
+    // The same, where the folder that held it is gone, in the folder that the rollback in force
+    // made again in its place: EPERM, the refusal about value reported, where neither is found.
+    int OpenHolderOrRemade(const std::string& path, const ObjectIdentity& holder, const std::string& value, int& folder,
+                           std::string& name);
+    // MakeFolder (make), or OpenMadeAgain.
+    int OpenFolderMadeAgain(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner,
+                            gid_t group, bool make);
 
     int fd_ = -1;
     struct stat status_ = {};
@@ -138,5 +155,14 @@ int GiveBackOwner(const std::string& path, const ObjectIdentity& object, uid_t o
 // made again in its holder's place where that is gone): 0 or the errno value (EPERM, the refusal
 // reported, as MakeFolder refuses).
 int MakeFolderAgain(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner, gid_t group);
+// Makes a folder whose own mode and owner were lost (with the records that a power cut took) with
+// the mode, owner and group of the folder that holds it, as MakeFolderAgain makes one in that
+// folder: 0 or the errno value (EPERM, the refusal reported).
+int MakeFolderLikeItsHolder(const std::string& path);
+// Gives a folder that a rollback that died may have made again in the place of one removed the
+// mode, owner and group read from the one removed (OpenMadeAgain, then the owner and the mode given
+// through its descriptor): 0 or the errno value (EPERM, the refusal reported, as OpenMadeAgain
+// refuses).
+int FinishFolderMadeAgain(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner, gid_t group);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/files/AccessControlList.h"
+#include "platform/files/DiskNames.h"
 #include "platform/files/TrustedPath.h"
 
 #include <dirent.h>
@@ -78,8 +79,9 @@ int JudgeKeptFile(const TrustedPath& place, const std::string& path, const struc
 
 namespace {
 
-// CheckKeptFile, and with ownFolder CheckKeptFileInOwnFolder.
-int CheckKept(const std::string& path, bool ownFolder, std::string& refusal)
+// CheckKeptFile, and with ownFolder CheckKeptFileInOwnFolder; without judgeFile, what is at the
+// name is not judged (it is to be replaced).
+int CheckKept(const std::string& path, bool ownFolder, std::string& refusal, bool judgeFile = true)
 {
     TrustedPath place;
     if (const int walked = place.WalkKept(path)) {
@@ -97,6 +99,8 @@ int CheckKept(const std::string& path, bool ownFolder, std::string& refusal)
                   ", who could put files beside it that are read with it";
         return EPERM;
     }
+    if (!judgeFile)
+        return 0;
     return found ? JudgeKeptFile(place, path, status, OthersByAccessAt(place.Folder(), place.Name(), status), refusal)
                  : error;
 }
@@ -111,6 +115,11 @@ int CheckKeptFile(const std::string& path, std::string& refusal)
 int CheckKeptFileInOwnFolder(const std::string& path, std::string& refusal)
 {
     return CheckKept(path, true, refusal);
+}
+
+int CheckFolderOfKeptFile(const std::string& path, std::string& refusal)
+{
+    return CheckKept(path, true, refusal, false);
 }
 
 namespace {
@@ -353,6 +362,31 @@ int CreateUniqueFile(int folder, const std::string& prefix, std::string& name)
     }
     errno = EEXIST;
     return -1;
+}
+
+int RenameOver(const std::string& from, const std::string& to, std::string& refusal)
+{
+    TrustedPath source;
+    TrustedPath target;
+    int error = source.Walk(from, false);
+    if (error == 0)
+        error = source.CheckObject();
+    if (error == EPERM)
+        refusal = source.Refusal();
+    if (error != 0)
+        return error;
+    error = target.Walk(to, false);
+    if (error == 0)
+        error = target.CheckObject();
+    if (error == EPERM)
+        refusal = target.Refusal();
+    if (error != 0)
+        return error;
+    if (renameat(source.Folder(), source.Name().c_str(), target.Folder(), target.Name().c_str()) != 0)
+        return errno;
+    NoteNameChange(from, false, source.Folder());
+    NoteNameChange(to, true, target.Folder());
+    return 0;
 }
 
 int PutAside(const std::string& path, std::string& asidePath)

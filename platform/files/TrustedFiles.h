@@ -22,6 +22,12 @@ int MakeFolder(const std::string& path, mode_t mode, bool exact, std::string& re
 // narrows the mode); 0 at once when a folder is at the path. A refusal is reported.
 int MakeFolders(const std::string& path, mode_t mode);
 
+// Renames the object at from over the path to (replacing what is there, a link itself and not
+// what it leads to), each walked as TrustedPath walks to a name to rename, both objects judged as
+// objects to replace (TrustedPath::CheckObject): for putting back a file's earlier self that this
+// process kept. 0 or an errno value; EPERM with the refusal (not reported).
+int RenameOver(const std::string& from, const std::string& to, std::string& refusal);
+
 // Renames what is at the path, in its folder, to "<name>.put-aside." and six random characters,
 // never replacing anything (asidePath receives the new path): for what another user left where
 // this process keeps a file or folder of its own. 0 or an errno value (a refusal is reported).
@@ -51,6 +57,11 @@ int CheckKeptFile(const std::string& path, std::string& refusal);
 // one that no other user can write, even a sticky one, in which every user can still make new
 // names. Judged also when nothing is there yet, to be made.
 int CheckKeptFileInOwnFolder(const std::string& path, std::string& refusal);
+// The folder of a kept file that is made anew beside it and renamed over it (a database's backup
+// copy, which SQLite opens by its name while it is written): judged as CheckKeptFileInOwnFolder
+// judges it, whatever is at the name now, which is replaced. 0 or EPERM with the refusal; else the
+// errno value met (ENOENT when a folder on the way is missing).
+int CheckFolderOfKeptFile(const std::string& path, std::string& refusal);
 // CheckKeptFile, and the file opened with the flags (O_RDONLY or O_RDWR, perhaps O_APPEND), never
 // through a link and never waiting on a pipe: the descriptor, or -1 with errno set (EPERM with
 // the refusal).

@@ -6,9 +6,13 @@
 
 #include "QEN/source/mac/QENChmodCommand.h"
 
+#include "Common/source/xplat/RunReport.h"
+
 #include "platform/files/LockedFile.h"
 
 #include "tests/support/OtherUser.h"
+
+#include <gmock/gmock.h>
 
 #include <algorithm>
 
@@ -90,4 +94,43 @@ TEST_F(QENRunJournalFaultTest, ADeadRunsModeGoesBackOnlyToTheFileItWasReadFrom)
     RecoverInterruptedRuns();
     EXPECT_EQ(Mode(S("home/A/f")), 0600u);
     EXPECT_TRUE(Journals().empty()) << log_.Dump();
+}
+
+TEST_F(QENRunJournalFaultTest, ARecoveryFollowsNoLinkThatAnotherUserPutInPlaceOfWhatTheRunMade)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of another user need root";
+    // The dead run made a/b/x in nobody's home; nobody then moved a aside and put there a link to
+    // a folder of root's outside.
+    tolktest::MakeFolders(S("home"));
+    ASSERT_EQ(chown(S("home").c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
+    tolktest::MakeFolders(S("victim/b"));
+    tolktest::WriteTextFile(S("victim/b/precious"), "root's");
+    DeadRun([this](QENRunJournal& journal) {
+        for (const char* made : {"home/a", "home/a/b", "home/a/b/x"}) {
+            const std::string path = S(made);
+            journal.Intend(
+                QENUndoStep(path.back() == 'x' ? QENUndoStep::kRemoveFile : QENUndoStep::kRemoveDirectory, path));
+            if (path.back() == 'x')
+                tolktest::WriteTextFile(path, "made");
+            else if (mkdir(path.c_str(), 0755) != 0)
+                _exit(3);
+            journal.PerformedAsIntended();
+        }
+    });
+    ASSERT_EQ(rename(S("home/a").c_str(), S("home/aside").c_str()), 0);
+    ASSERT_EQ(symlink(S("victim").c_str(), S("home/a").c_str()), 0);
+    ASSERT_EQ(lchown(S("home/a").c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
+
+    RunReport::Reset();
+    RecoverInterruptedRuns();
+    EXPECT_EQ(tolktest::ReadTextFile(S("victim/b/precious")), "root's");
+    // What it could not judge stays, and the user is told.
+    EXPECT_TRUE(std::filesystem::is_symlink(S("home/a")));
+    EXPECT_TRUE(std::filesystem::exists(S("home/aside/b/x")));
+    const std::vector<std::string> warnings = RunReport::Gathered().warnings;
+    ASSERT_FALSE(warnings.empty()) << log_.Dump();
+    EXPECT_THAT(warnings.front(), ::testing::HasSubstr("Refused to follow the symbolic link \"" + S("home/a") + "\""));
+    EXPECT_TRUE(Journals().empty());
+    RunReport::Reset();
 }

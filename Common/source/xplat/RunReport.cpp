@@ -3,6 +3,8 @@
 #include "BaseLogBlock.h"
 #include "BaseLogHeader.h"
 
+#include <algorithm>
+
 #include <boost/thread/lock_guard.hpp>
 #include <boost/thread/mutex.hpp>
 
@@ -66,6 +68,18 @@ void NoteNoSessionLog(const std::string& why)
     State& state = TheState();
     boost::lock_guard<boost::mutex> lock(state.mutex);
     state.facts.noSessionLog = why;
+}
+
+void NoteWarning(const std::string& text)
+{
+    // A few say what went wrong; thousands of the same kind would bury it.
+    const std::size_t kMostWarnings = 20;
+    State& state = TheState();
+    boost::lock_guard<boost::mutex> lock(state.mutex);
+    std::vector<std::string>& warnings = state.facts.warnings;
+    if (!text.empty() && warnings.size() < kMostWarnings &&
+        std::find(warnings.begin(), warnings.end(), text) == warnings.end())
+        warnings.push_back(text);
 }
 
 Facts Gathered()

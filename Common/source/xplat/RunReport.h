@@ -1,8 +1,10 @@
 // RunReport: what a failed run tells its user on the standard error, gathered while it runs: the
-// error that decided the outcome (as the log has it), what caused it, and why there is no log.
+// error that decided the outcome (as the log has it), what caused it, and why there is no log; and
+// what any run refused and went on without.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace RunReport {
 
@@ -23,12 +25,17 @@ void NoteCancelled();
 // Why the run could not have a session log (for example: its folder could not be made).
 void NoteNoSessionLog(const std::string& why);
 
+// Something the run refused to do and went on without, which its user must hear of whatever the
+// outcome (a backup copy not made, a step of an interrupted run left in place). Each is told once.
+void NoteWarning(const std::string& text);
+
 struct Facts {
     std::string reason;         // the latest error; empty when none was noted
     std::string reasonLogPath;  // the log file it went to; empty when it was not a log line
     std::string cause;          // the first cause noted, when it says more than the reason
     std::string noSessionLog;   // why there is no session log; empty when nothing was noted
     bool cancelled = false;     // the user cancelled the run
+    std::vector<std::string> warnings;  // what the run refused and went on without, in order
 };
 
 Facts Gathered();

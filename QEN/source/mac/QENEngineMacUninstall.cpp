@@ -11,6 +11,8 @@
 
 #include "platform/Folders.h"
 #include "platform/files/Files.h"
+#include "platform/files/TrustedFiles.h"
+#include "platform/files/TrustedPath.h"
 
 #include <unistd.h>
 
@@ -349,8 +351,13 @@ void QENEngineMac::FinishSavedUninstallScripts(bool committed)
         if (committed) {
             if (!earlier.empty())
                 unlink(earlier.c_str());
-        } else if (!earlier.empty() ? rename(earlier.c_str(), path.c_str()) != 0
-                                    : unlink(path.c_str()) != 0 && errno != ENOENT) {
+            continue;
+        }
+        std::string refusal;
+        if (!earlier.empty() ? platform::RenameOver(earlier, path, refusal) != 0
+                             : unlink(path.c_str()) != 0 && errno != ENOENT) {
+            if (!refusal.empty())
+                platform::ReportRefusal(refusal);
             log_->AppendToLog(LogAppender::kLogError, "Unable to take back the uninstall instructions at " + path);
         }
     }

@@ -2,6 +2,9 @@
 
 #include "Common/source/xplat/FileSystemUtils.h"
 
+#include "platform/files/TrustedFiles.h"
+#include "platform/files/TrustedPath.h"
+
 #include <boost/format.hpp>
 
 #include <unistd.h>
@@ -55,8 +58,11 @@ bool QENRelocationDataCommand::KeepEarlierDatabase()
 bool QENRelocationDataCommand::PutBackEarlierDatabase()
 {
     accessor_.reset();
-    const bool putBack = keptCopy_ ? rename(earlierCopy_.c_str(), databaseFile_.c_str()) == 0
+    std::string refusal;
+    const bool putBack = keptCopy_ ? platform::RenameOver(earlierCopy_, databaseFile_, refusal) == 0
                                    : databaseExisted_ || unlink(databaseFile_.c_str()) == 0 || errno == ENOENT;
+    if (!refusal.empty())
+        platform::ReportRefusal(refusal);
     if (keptCopy_ && putBack)
         keptCopy_ = false;
     if (!putBack)

@@ -17,6 +17,7 @@
 #include "Common/source/mac/DiskImageMounter.h"
 #include "Common/source/mac/FileSystemUtilsMac.h"
 #include "Common/source/xplat/FileSystemUtils.h"
+#include "Common/source/xplat/RunReport.h"
 #include "QENCAPSRunSession.h"
 #include "caps/caps.h"
 
@@ -24,6 +25,9 @@
 #include "platform/files/DiskNames.h"
 #include "platform/files/LockedFile.h"
 #include "platform/files/RemadeFolders.h"
+#include "platform/files/TrustedFiles.h"
+#include "platform/files/TrustedPath.h"
+#include "platform/files/TrustedTree.h"
 
 #include <boost/format.hpp>
 
@@ -34,6 +38,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -120,63 +125,80 @@ bool IsDirectory(const FileSystemPath& path)
     return FileSystemUtils::IsDirectory(path, directory) && directory;
 }
 
-// Makes the missing folders above the path, each with the mode and owner of the nearest folder
-// there (their own went with the records that a power cut took); false when one cannot be made.
+// Makes the missing folders above the path, each with the mode and owner of the folder that holds
+// it (their own went with the records that a power cut took); false when one cannot be made.
 bool MakeFoldersAbove(const std::string& path)
 {
     const std::string parent = ParentOf(path);
-    struct stat info;
-    if (lstat(parent.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    if (parent == "/" || !MakeFoldersAbove(parent) || lstat(ParentOf(parent).c_str(), &info) != 0)
-        return false;
-    return mkdir(parent.c_str(), info.st_mode & 07777) == 0 && chown(parent.c_str(), info.st_uid, info.st_gid) == 0;
+    if (FileSystemUtils::Exists(FileSystemPath(parent)))
+        return IsDirectory(FileSystemPath(parent));
+    return parent != "/" && MakeFoldersAbove(parent) &&
+           platform::MakeFolderLikeItsHolder(platform::OnDiskPath(parent)) == 0;
 }
 
-// Removes a folder with everything in it, links as links; false when something stays.
-bool RemoveTree(const std::string& folder)
+// Whether the step puts something back at its path that the run removed: a run that removed it
+// may have made something new of its own there afterwards.
+bool PutsBack(const QENUndoStep& step)
 {
-    struct stat info;
-    if (lstat(folder.c_str(), &info) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(info.st_mode))
-        return unlink(folder.c_str()) == 0;
-    if (DIR* entries = opendir(folder.c_str())) {
-        while (const struct dirent* entry = readdir(entries)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                RemoveTree(folder + "/" + name);
-        }
-        closedir(entries);
-    }
-    return rmdir(folder.c_str()) == 0;
+    return step.kind == QENUndoStep::kRestoreFile || step.kind == QENUndoStep::kRecreateDirectory ||
+           step.kind == QENUndoStep::kRecreateSymlink || step.kind == QENUndoStep::kReplaceFile;
+}
+
+// Whether what is at the path is what the earlier step put back already: the run's own rollback,
+// newest first, took back its later change there before it died. A file put back from its backup
+// leaves no backup; a link made again has the text it had.
+bool PutBackAlready(const FileSystemPath& path, const QENUndoStep* earlier)
+{
+    if (earlier == nullptr)
+        return false;
+    if (earlier->kind == QENUndoStep::kRestoreFile || earlier->kind == QENUndoStep::kReplaceFile)
+        return !FileSystemUtils::Exists(FileSystemPath(earlier->other));
+    std::string text;
+    return earlier->kind == QENUndoStep::kRecreateSymlink && FileSystemUtilsMac::GetSymlinkDestination(path, text) &&
+           text == earlier->other;
 }
 
 // Takes one step back; each step first looks whether it is still to be done, so that a step
 // taken back already (by the run's own rollback before it died, or by a recovery that died) is
-// passed over. Answers a line for the log, empty when nothing was to be done.
-std::string TakeBack(const QENUndoStep& step, bool& failed)
+// passed over. earlier: the nearest earlier step of the run that puts something back at the same
+// path, if any. Every change goes through the trusted layer, as the run's own do. Answers a line
+// for the log, empty when nothing was to be done.
+std::string TakeBack(const QENUndoStep& step, const QENUndoStep* earlier, bool& failed)
 {
     const FileSystemPath path(step.path);
     const bool exists = FileSystemUtils::Exists(path);
     failed = false;
     switch (step.kind) {
     case QENUndoStep::kRemoveFile:
-        if (!exists || IsDirectory(path))
+        if (!exists || IsDirectory(path) || PutBackAlready(path, earlier))
             return std::string();
         failed = !FileSystemUtils::DeleteFile(path, false);
         return "Removed \"" + step.path + "\"";
-    case QENUndoStep::kRemoveDirectory:
+    case QENUndoStep::kRemoveDirectory: {
         if (!exists)
             return std::string();
+        if (FileSystemUtilsMac::DeleteDirectory(path, false))
+            return "Removed folder \"" + step.path + "\"";
+        // Where the run had removed a folder at the path first, the folder there may be that one,
+        // made again by the run's own rollback, holding what it put back: it stays, and the
+        // earlier steps take it as made again.
+        if (earlier != nullptr && earlier->kind == QENUndoStep::kRecreateDirectory)
+            return "Kept folder \"" + step.path + "\", which holds what was put back";
         // The run made it: what a power cut took the records of lies in it and goes with it.
-        failed = !FileSystemUtilsMac::DeleteDirectory(path, false) && !RemoveTree(step.path);
+        std::string refusal;
+        failed = platform::RemoveTree(platform::OnDiskPath(step.path), refusal) != 0;
+        if (!refusal.empty())
+            platform::ReportRefusal(refusal);
         return "Removed folder \"" + step.path + "\"";
+    }
     case QENUndoStep::kReplaceFile: {
         const FileSystemPath backup(step.other);
         if (!FileSystemUtils::Exists(backup))
             return std::string();
-        failed = rename(step.other.c_str(), step.path.c_str()) != 0;
+        std::string refusal;
+        failed = platform::RenameOver(platform::OnDiskPath(step.other), platform::OnDiskPath(step.path), refusal) != 0;
+        if (!refusal.empty())
+            platform::ReportRefusal(refusal);
         return "Put back \"" + step.path + "\" from \"" + step.other + "\"";
     }
     case QENUndoStep::kRestoreFile: {
@@ -188,13 +210,17 @@ std::string TakeBack(const QENUndoStep& step, bool& failed)
         failed = exists || !MakeFoldersAbove(step.path) || !FileSystemUtils::MoveFile(backup, path);
         return "Restored \"" + step.path + "\" from \"" + step.other + "\"";
     }
-    case QENUndoStep::kRecreateDirectory:
-        if (exists)
-            return std::string();
-        // Only in the folder it was removed from, where the journal names it.
-        failed = platform::MakeFolderAgain(platform::OnDiskPath(step.path), Identity(step), step.mode, step.owner,
-                                           step.group) != 0;
+    case QENUndoStep::kRecreateDirectory: {
+        // Only in the folder it was removed from, where the journal names it. One there already
+        // was made again by the run's own rollback (perhaps not given its owner and mode yet).
+        const std::string onDisk = platform::OnDiskPath(step.path);
+        if (exists) {
+            failed = platform::FinishFolderMadeAgain(onDisk, Identity(step), step.mode, step.owner, step.group) != 0;
+            return "Gave folder \"" + step.path + "\", made again, its owner and mode";
+        }
+        failed = platform::MakeFolderAgain(onDisk, Identity(step), step.mode, step.owner, step.group) != 0;
         return "Recreated folder \"" + step.path + "\"";
+    }
     case QENUndoStep::kRecreateSymlink:
         if (exists)
             return std::string();
@@ -276,23 +302,44 @@ void Recover(const std::string& journal, const InterruptedRun& run, bool committ
         log.AppendToLog(LogAppender::kLogInfo,
                         "Rolling back an interrupted run (" + run.description + ", journal " + journal + ")");
         platform::RemadeFolders remade;
-        for (auto command = run.commands.rbegin(); command != run.commands.rend(); ++command) {
-            if (!command->hasStep) {
-                log.AppendToLog(LogAppender::kLogWarn, "Unable to take back " + command->name + " of the interrupted run");
+        // For each step, the nearest earlier one that puts something back at its path.
+        std::vector<const QENUndoStep*> earlier(run.commands.size(), nullptr);
+        std::map<std::string, const QENUndoStep*> lastPutBack;
+        for (std::size_t i = 0; i < run.commands.size(); ++i) {
+            const InterruptedRun::Command& command = run.commands[i];
+            if (!command.hasStep)
+                continue;
+            const auto found = lastPutBack.find(command.step.path);
+            earlier[i] = found == lastPutBack.end() ? nullptr : found->second;
+            if (PutsBack(command.step))
+                lastPutBack[command.step.path] = &command.step;
+        }
+        for (std::size_t i = run.commands.size(); i-- > 0;) {
+            const InterruptedRun::Command& command = run.commands[i];
+            if (!command.hasStep) {
+                log.AppendToLog(LogAppender::kLogWarn,
+                                "Unable to take back " + command.name + " of the interrupted run");
                 continue;
             }
             bool failed = false;
             std::string done;
+            FileSystemUtils::ClearFailureReason();
             try {
-                done = TakeBack(command->step, failed);
+                done = TakeBack(command.step, earlier[i], failed);
             } catch (const std::exception& error) {
                 done = std::string("A step of the interrupted run: ") + error.what();
                 failed = true;
             }
-            if (failed)
-                log.AppendToLog(LogAppender::kLogWarn, "Unable to complete: " + done);
-            else if (!done.empty())
+            if (failed) {
+                // Left as it is: what the step would change is not this recovery's to judge, or it
+                // cannot be changed. The user hears of it whatever the run then does.
+                const std::string why = FileSystemUtils::LastFailureReason();
+                const std::string line = "Unable to complete: " + done + (why.empty() ? "" : " (" + why + ")");
+                log.AppendToLog(LogAppender::kLogWarn, line);
+                RunReport::NoteWarning("an interrupted run was not taken back whole: " + line);
+            } else if (!done.empty()) {
                 log.AppendToLog(LogAppender::kLogDebug, done);
+            }
         }
     }
     for (auto mount = run.mounts.rbegin(); mount != run.mounts.rend(); ++mount) {

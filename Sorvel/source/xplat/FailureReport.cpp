@@ -95,9 +95,11 @@ std::string BadModeReason(const std::string& mode)
 
 void Write(std::ostream& out, int exitCode, bool terminalMode)
 {
+    const RunReport::Facts facts = RunReport::Gathered();
+    for (const std::string& warning : facts.warnings)
+        out << kPrefix << warning << std::endl;
     if (exitCode == 0)
         return;
-    const RunReport::Facts facts = RunReport::Gathered();
     // A cancel or a quit is the user's choice, not a failure: only an error noted (after a
     // cancel) is one.
     const bool userEnded = facts.cancelled || exitCode == SorvelConstants::kExitUserQuit;
