@@ -113,20 +113,22 @@ void SyncFolder(const std::string& folder)
     close(fd);
 }
 
-bool SyncFile(const std::string& path)
+// Whether the name leads to the file open as fd, a plain file with that one name.
+bool IsFileMade(int fd, const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = fsync(fd) == 0;
-    return close(fd) == 0 && synced;
+    struct stat made;
+    struct stat named;
+    return fstat(fd, &made) == 0 && lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_nlink == 1 &&
+           named.st_dev == made.st_dev && named.st_ino == made.st_ino;
 }
 
-// One page-by-page copy of the whole database under one read lock of the source.
+// One page-by-page copy of the whole database under one read lock of the source, into the
+// file at target, never through a link there.
 bool BackupInto(sqlite3* source, const std::string& target)
 {
     sqlite3* destination = nullptr;
-    if (sqlite3_open_v2(target.c_str(), &destination, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(target.c_str(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(destination);
         return false;
     }
@@ -338,6 +340,16 @@ bool capsiCopyDatabaseFile(const std::string& source, const std::string& destina
     if (!StatPath(source, sourceInfo) || !S_ISREG(sourceInfo.st_mode) || destination.empty() ||
         capsiCheckDatabaseFile(source) != kCapsOK || platform::CheckNameChange(destination) != 0)
         return false;
+    // The copy is written by SQLite, which opens it by its name, and renamed over the last one:
+    // where another user can write the folder he could swap either name for a link or a file of
+    // his meanwhile. No copy is made there.
+    std::string refusal;
+    if (platform::CheckFolderOfKeptFile(destination, refusal) == EPERM) {
+        platform::ReportRefusal(refusal);
+        RunReport::NoteWarning("the installation database's backup copy was not made: " + refusal);
+        return false;
+    }
+    refusal.clear();
 
     // The source is read through SQLite only: a plain open and close of a database file would
     // drop the POSIX locks that this process's other connections hold on it.
@@ -363,16 +375,22 @@ bool capsiCopyDatabaseFile(const std::string& source, const std::string& destina
     flock(fd, LOCK_EX | LOCK_NB);
     const bool prepared = fchmod(fd, sourceInfo.st_mode & 07777) == 0;
 
-    // A damaged or empty source makes a copy that is no better: the last good one stays.
-    bool copied = prepared && BackupInto(database, temporary) &&
-                  capsiCheckDatabase(temporary) == kCapsiDatabaseSound && SyncFile(temporary);
+    // A damaged or empty source makes a copy that is no better: the last good one stays. What is
+    // renamed into place must be the file made, at its name all along.
+    bool copied = prepared && BackupInto(database, temporary) && capsiCheckDatabase(temporary) == kCapsiDatabaseSound &&
+                  fsync(fd) == 0;
     sqlite3_close(database);
-    if (copied)
-        copied = rename(temporary.c_str(), destination.c_str()) == 0;
-    if (!copied) {
+    const bool made = IsFileMade(fd, temporary);
+    if (copied && made)
+        copied = platform::RenameOver(temporary, destination, refusal) == 0;
+    else
+        copied = false;
+    if (!refusal.empty())
+        platform::ReportRefusal(refusal);
+    if (!copied && made) {
         unlink(temporary.c_str());
         unlink((temporary + "-journal").c_str());
-    } else {
+    } else if (copied) {
         SyncFolder(capsiPathParent(destination));
     }
     close(fd);

@@ -189,7 +189,7 @@ TEST_F(SetupPlantsFaultTest, SessionLogLinksArePutAsideNotWritten)
     EXPECT_THAT(text, HasSubstr("END - Installer Session"));
 }
 
-TEST_F(SetupPlantsFaultTest, LinksAtTheNamesOfScriptsAndTheBackupAreReplacedNotWritten)
+TEST_F(SetupPlantsFaultTest, LinksAtTheNamesOfScriptsAreReplacedAndNoBackupIsWrittenWhereOthersCan)
 {
     // Links where the uninstall scripts and an uninstall database will be.
     Share(Orvex("/Uninstall"));
@@ -204,12 +204,16 @@ TEST_F(SetupPlantsFaultTest, LinksAtTheNamesOfScriptsAndTheBackupAreReplacedNotW
         EXPECT_TRUE(IsOwnPlainFile(Orvex("/Uninstall/" + name))) << name;
     EXPECT_EQ(tolktest::DescribeTree(outside_, true), before);
 
-    // The backup copy, once it exists, swapped for a link: the next commit replaces the link.
+    // The backup copy, once it exists, swapped for a link where every user can write: no copy is
+    // made there, and the run says why.
     Share(Orvex("/backup"));
     PlantLinks({{Orvex("/backup/caps.db"), victim_}});
     result = Run("repair");
     EXPECT_EQ(result.exitCode, 0) << result.output << result.errorOutput;
-    EXPECT_TRUE(IsOwnPlainFile(Orvex("/backup/caps.db")));
+    EXPECT_TRUE(fs::is_symlink(Orvex("/backup/caps.db")));
+    EXPECT_THAT(result.errorOutput, HasSubstr("Setup: the installation database's backup copy was not made: "
+                                              "Refused to read \"" +
+                                              Orvex("/backup/caps.db") + "\""));
     EXPECT_EQ(tolktest::DescribeTree(outside_, true), before);
 }
 

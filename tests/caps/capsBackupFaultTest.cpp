@@ -3,6 +3,10 @@
 
 #include "caps/capsiSession.h"
 
+#include "Common/source/xplat/RunReport.h"
+
+#include <gmock/gmock.h>
+
 #include <algorithm>
 
 #include <dirent.h>
@@ -89,6 +93,26 @@ TEST_F(CapsBackupFaultTest, MissingBackupFolderIsMadeOnlyByRoot)
     capsiSetRunningAsRootForTesting(1);
     EXPECT_EQ(kCapsOK, capsBackup());
     EXPECT_TRUE(capsiFileExists(BackupFile()));
+}
+
+TEST_F(CapsBackupFaultTest, NoBackupIsMadeInAFolderThatOthersCanWrite)
+{
+    // Another user could swap the copy's name for a link to any database while SQLite writes it.
+    MakeGoodBackup();
+    ASSERT_EQ(0, chmod(BackupFolder().c_str(), 0777));
+    RunReport::Reset();
+    capsiSession* session = Open();
+    ASSERT_EQ(kCapsOK, capsAddCollection(session, "later", "p"));
+    EXPECT_EQ(kCapsOK, Close(session));
+    EXPECT_EQ(kCapsIOError, capsBackup());
+    ExpectBackupIntact();
+    EXPECT_THAT(
+        RunReport::Gathered().warnings,
+        ::testing::ElementsAre(::testing::AllOf(
+            ::testing::StartsWith("the installation database's backup copy was not made: Refused to read \"" +
+                                  BackupFile() + "\""),
+            ::testing::HasSubstr("\"" + BackupFolder() + "\""), ::testing::HasSubstr("can be written by every user"))));
+    RunReport::Reset();
 }
 
 TEST_F(CapsBackupFaultTest, NoDatabaseNoBackup)
