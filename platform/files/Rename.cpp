@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,8 +22,7 @@ namespace {
 
 int Renameat2(const std::string& from, const std::string& to, unsigned int flags)
 {
-    const long result = syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
-    return result == 0 ? 0 : errno;
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -68,9 +66,8 @@ int RenameNoReplaceInto(int fromFolderFd, const std::string& fromName, const std
 {
     if (const int injected = InjectedFault("rename", from))
         return injected;
-    const long result =
-        syscall(SYS_renameat2, fromFolderFd, fromName.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE);
-    const int error = result == 0 ? 0 : errno;
+    const int error =
+        renameat2(fromFolderFd, fromName.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
     if (error != EINVAL && error != ENOSYS)
         return error;
     return RenameNoReplace(from, folder == "/" ? "/" + name : folder + "/" + name);

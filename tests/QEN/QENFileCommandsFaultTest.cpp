@@ -24,11 +24,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <endian.h>
-#include <linux/posix_acl.h>
-#include <linux/posix_acl_xattr.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -256,16 +252,7 @@ TEST_F(QENFileCommandsFaultTest, AnotherUsersFileBecomesNoSetIdProgramOfAnotherO
     // One whose access control list names nobody, masked to r-x until the run's chmod opened the
     // mask: the same.
     FileOf("home/j", 0, 04755);
-    const std::uint32_t none = static_cast<std::uint32_t>(ACL_UNDEFINED_ID);
-    const posix_acl_xattr_entry entries[] = {{htole16(ACL_USER_OBJ), htole16(7), htole32(none)},
-                                             {htole16(ACL_USER), htole16(7), htole32(tolktest::NobodyUser())},
-                                             {htole16(ACL_GROUP_OBJ), htole16(5), htole32(none)},
-                                             {htole16(ACL_MASK), htole16(5), htole32(none)},
-                                             {htole16(ACL_OTHER), htole16(5), htole32(none)}};
-    const posix_acl_xattr_header header = {htole32(POSIX_ACL_XATTR_VERSION)};
-    std::string list(reinterpret_cast<const char*>(&header), sizeof(header));
-    list.append(reinterpret_cast<const char*>(entries), sizeof(entries));
-    if (setxattr(At("home/j").c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+    if (!tolktest::NameNobodyInAccessList(At("home/j"), 05))
         GTEST_SKIP() << "no access control lists here";
     ASSERT_EQ(ModeOf(At("home/j")), "4755");
     QENChmodCommand widen(log_, P("home/j"), 0775);

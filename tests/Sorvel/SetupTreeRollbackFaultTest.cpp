@@ -1,7 +1,8 @@
 // The built Setup on a tree of three levels (folders 0755, 0750 and 0700, a file in each) that the
 // driver payload's script removes innermost first, as a stored uninstall script does: a removal
 // that then fails, an upgrade that puts a new tree in its place and then fails, and such an upgrade
-// killed before each of its commands, taken back by the next run. Each time the tree comes back
+// killed before each of its commands, and a removal killed before each call that changes a file,
+// its rollback's included, taken back by the next run. Each time the tree comes back
 // as it was, every folder with its mode and owner and every file in it, and nothing stays aside
 // in the temporary folder.
 #include "ExampleMedium.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,11 +115,31 @@ protected:
         script += "throw new Error('Tree: the run fails');\n";
         tolktest::MakeExampleMedium(medium_, script);
     }
-    tolktest::ProgramResult Run(const std::vector<std::string>& more = {})
+    // A run of the medium; with steps, under the step killer with those of its variables.
+    tolktest::ProgramResult Run(const std::vector<std::string>& more = {},
+                                const std::map<std::string, std::string>& steps = {})
     {
         std::vector<std::string> arguments = {"--mode=silent", "--installerParent=" + medium_};
         arguments.insert(arguments.end(), more.begin(), more.end());
-        return tolktest::RunCapturingOutput(SETUP_PROGRAM, arguments);
+        return tolktest::RunCapturingOutput(SETUP_PROGRAM, arguments, "", "", [&steps] {
+            if (steps.empty())
+                return true;
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+            bool set =
+                setenv("LD_PRELOAD", TOLK_STEP_KILLER, 1) == 0 && setenv("ASAN_OPTIONS", options.c_str(), 1) == 0;
+            for (const auto& variable : steps)
+                set = set && setenv(variable.first.c_str(), variable.second.c_str(), 1) == 0;
+            return set;
+        });
+    }
+    // The run that takes back what a killed one left, and does nothing else.
+    tolktest::ProgramResult Recover()
+    {
+        const std::string nothing = sysroot_.Scratch() + "/nothing.xml";
+        tolktest::WriteTextFile(nothing,
+                                "<?xml version=\"1.0\" encoding=\"utf-8\"?><Deployment><Payloads/></Deployment>");
+        return Run({"--deploymentFile=" + nothing});
     }
 
     const std::string tree_ = sysroot_.Path("/Applications/Orvex Tree");
@@ -146,17 +168,47 @@ TEST_F(SetupTreeRollbackFaultTest, AnUpgradeKilledBeforeAnyOfItsCommandsIsTakenB
 {
     TOLK_SKIP_WITHOUT_TEST_HOOKS();
     Medium(true);
-    const std::string nothing = sysroot_.Scratch() + "/nothing.xml";
-    tolktest::WriteTextFile(nothing, "<?xml version=\"1.0\" encoding=\"utf-8\"?><Deployment><Payloads/></Deployment>");
     for (int command = 2; command <= 10; ++command) {
         SCOPED_TRACE(command);
         setenv("TOLK_KILL_AT", ("command" + std::to_string(command) + "@" + kSketchbook).c_str(), 1);
         const tolktest::ProgramResult killed = Run();
         ASSERT_EQ(killed.exitCode, -1) << killed.output << killed.errorOutput;
         unsetenv("TOLK_KILL_AT");
-        const tolktest::ProgramResult next = Run({"--deploymentFile=" + nothing});
+        const tolktest::ProgramResult next = Recover();
         EXPECT_EQ(next.exitCode, 21) << next.output << next.errorOutput;  // "There is nothing to do."
         EXPECT_EQ(Snapshot(), before_);
         EXPECT_THAT(LeftAside(), IsEmpty());
+    }
+}
+
+TEST_F(SetupTreeRollbackFaultTest, ARemovalKilledAtAnyStepOfItsOwnOrOfItsRollbackIsTakenBackWhole)
+{
+    // Every call that changes a file from the first that changes the tree to the removal of the
+    // run's journal: the removal's, and those of the rollback after its failure, counted from the
+    // first (what the run does before moves with the database and the logs).
+    Medium(false);
+    const std::string trace = sysroot_.Scratch() + "/steps";
+    ASSERT_EQ(Run({}, {{"TOLK_STEP_TRACE", trace}}).exitCode, 22);
+    ASSERT_EQ(Snapshot(), before_);
+    int steps = 0;
+    std::istringstream lines(tolktest::ReadTextFile(trace));
+    for (std::string line; std::getline(lines, line);) {
+        if (steps == 0 && line.find(tree_) == std::string::npos)
+            continue;
+        ++steps;
+        if (line.find(" unlink ") != std::string::npos && line.find("/caps/run-") != std::string::npos)
+            break;
+    }
+    ASSERT_GT(steps, 20);
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE(step);
+        const tolktest::ProgramResult killed =
+            Run({}, {{"TOLK_STEP_KILL_FROM", tree_}, {"TOLK_STEP_KILL_AT", std::to_string(step)}});
+        ASSERT_EQ(killed.exitCode, -1) << killed.output << killed.errorOutput;
+        const tolktest::ProgramResult next = Recover();
+        EXPECT_EQ(next.exitCode, 21) << next.output << next.errorOutput;
+        EXPECT_THAT(next.errorOutput, ::testing::Not(HasSubstr("Refused")));
+        ASSERT_EQ(Snapshot(), before_);
+        ASSERT_THAT(LeftAside(), IsEmpty());
     }
 }

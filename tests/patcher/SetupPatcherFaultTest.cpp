@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <endian.h>
-#include <linux/posix_acl.h>
-#include <linux/posix_acl_xattr.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -181,17 +178,8 @@ TEST_F(SetupPatcherFault, HostilePatchFoldersAreRefusedOrCopiedWithoutWritingThr
     };
     // An access control list that lets nobody write, as setfacl -m u:nobody:rwx would give it.
     const std::string aclName = "system.posix_acl_access";
-    const auto letNobodyWrite = [&aclName](const std::string& path) {
-        const std::uint32_t none = static_cast<std::uint32_t>(ACL_UNDEFINED_ID);
-        const posix_acl_xattr_entry entries[] = {{htole16(ACL_USER_OBJ), htole16(7), htole32(none)},
-                                                 {htole16(ACL_USER), htole16(7), htole32(tolktest::NobodyUser())},
-                                                 {htole16(ACL_GROUP_OBJ), htole16(5), htole32(none)},
-                                                 {htole16(ACL_MASK), htole16(7), htole32(none)},
-                                                 {htole16(ACL_OTHER), htole16(5), htole32(none)}};
-        const posix_acl_xattr_header header = {htole32(POSIX_ACL_XATTR_VERSION)};
-        std::string value(reinterpret_cast<const char*>(&header), sizeof(header));
-        value.append(reinterpret_cast<const char*>(entries), sizeof(entries));
-        ASSERT_EQ(setxattr(path.c_str(), aclName.c_str(), value.data(), value.size(), 0), 0) << path;
+    const auto letNobodyWrite = [](const std::string& path) {
+        ASSERT_TRUE(tolktest::NameNobodyInAccessList(path, 07)) << path;
     };
     const std::string byList = "can be written by the users and groups its access control list names";
     const auto readMeReplaced = [&] {

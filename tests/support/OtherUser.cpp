@@ -1,12 +1,17 @@
 #include "tests/support/OtherUser.h"
 
+#include <endian.h>
 #include <grp.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 namespace tolktest {
@@ -96,6 +101,21 @@ bool LetOthersThrough(const std::string& folder)
 {
     struct stat status;
     return stat(folder.c_str(), &status) == 0 && chmod(folder.c_str(), (status.st_mode & 07777) | S_IXOTH) == 0;
+}
+
+bool NameNobodyInAccessList(const std::string& path, unsigned maskBits)
+{
+    const std::uint32_t none = static_cast<std::uint32_t>(ACL_UNDEFINED_ID);
+    const std::uint16_t mask = static_cast<std::uint16_t>(maskBits & 07);
+    const posix_acl_xattr_entry entries[] = {{htole16(ACL_USER_OBJ), htole16(7), htole32(none)},
+                                             {htole16(ACL_USER), htole16(7), htole32(NobodyUser())},
+                                             {htole16(ACL_GROUP_OBJ), htole16(5), htole32(none)},
+                                             {htole16(ACL_MASK), htole16(mask), htole32(none)},
+                                             {htole16(ACL_OTHER), htole16(5), htole32(none)}};
+    const posix_acl_xattr_header header = {htole32(POSIX_ACL_XATTR_VERSION)};
+    std::string value(reinterpret_cast<const char*>(&header), sizeof(header));
+    value.append(reinterpret_cast<const char*>(entries), sizeof(entries));
+    return setxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) == 0;
 }
 
 }  // namespace tolktest

@@ -42,4 +42,9 @@ AsUser RunUnprivileged(const std::function<bool()>& body);
 // its owner may enter, so that a plant below it can be made.
 bool LetOthersThrough(const std::string& folder);
 
+// Gives the object an access control list that names nobody with read, write and search, and a
+// mask of maskBits (07 lets nobody write, 05 masks his write away), as setfacl would: the mode's
+// group bits show the mask then. False where the file system keeps no such lists.
+bool NameNobodyInAccessList(const std::string& path, unsigned maskBits);
+
 }  // namespace tolktest

@@ -5,6 +5,9 @@
 // a run inside a database commit. It lives only in the test build; the programs know nothing of it.
 //
 //   TOLK_STEP_KILL_AT=N    kill before the N-th step (1 is the first)
+//   TOLK_STEP_KILL_FROM=TEXT  count the steps of TOLK_STEP_KILL_AT from the first whose path holds
+//                          TEXT (1 is that one), so that the point does not move with what the
+//                          run does before it (a database that grows, logs)
 //   TOLK_STEP_TRACE=FILE   append "N call path" for every step (to pick the points of a sweep)
 //   TOLK_STEP_DURABLE=1    after every sync of a run journal, keep a copy of what is on disk then,
 //                          as ".durable-<inode>" beside it: a sweep that models a power cut puts
@@ -41,6 +44,8 @@ namespace {
 
 std::atomic<long> gSteps(0);
 long gKillAt = 0;
+char gKillFrom[1024];  // plain data, as below
+long gKillBase = 0;    // the number of the step before the first that holds gKillFrom
 int gTraceFd = -1;
 pid_t gOwner = 0;
 bool gDurable = false;
@@ -62,6 +67,11 @@ __attribute__((constructor)) void Load()
     gOwner = getpid();
     if (const char* at = std::getenv("TOLK_STEP_KILL_AT"))
         gKillAt = std::strtol(at, nullptr, 10);
+    if (const char* from = std::getenv("TOLK_STEP_KILL_FROM")) {
+        if (std::strlen(from) < sizeof(gKillFrom))
+            std::strcpy(gKillFrom, from);
+        gKillBase = -1;
+    }
     gDurable = std::getenv("TOLK_STEP_DURABLE") != nullptr;
     if (const char* fail = std::getenv("TOLK_STEP_FAIL")) {
         const char* colon = std::strchr(fail, ':');
@@ -109,7 +119,9 @@ bool Step(const char* call, const std::string& path)
         const std::string line = std::to_string(number) + " " + call + " " + path + "\n";
         realWrite(gTraceFd, line.data(), line.size());
     }
-    if (number == gKillAt)
+    if (gKillBase < 0 && path.find(gKillFrom) != std::string::npos)
+        gKillBase = number - 1;
+    if (gKillBase >= 0 && number - gKillBase == gKillAt)
         raise(SIGKILL);
     if (gFailed || gFailCall[0] == '\0' || std::strcmp(gFailCall, call) != 0 ||
         path.find(gFailText) == std::string::npos)
