@@ -1,10 +1,10 @@
 #include "platform/files/TrustedPath.h"
 
-#include "platform/files/AccessControlList.h"
+#include "platform/files/TrustedPathWalking.h"
+#include "platform/files/WalkedFolders.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <pwd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,9 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <list>
-#include <mutex>
-#include <utility>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -28,24 +26,6 @@ const int kMaxLinks = 40;
 const int kNextName = -1;
 
 std::atomic<void (*)(const std::string&)> gRefusalListener(nullptr);
-
-bool OfAnotherUser(const struct stat& status)
-{
-    return status.st_uid != geteuid() && status.st_uid != 0;
-}
-
-// Whether users besides its owner can write in the folder by its mode.
-bool WritableByMode(const struct stat& folder)
-{
-    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-// Whether the object is the business of the other user whose own folder (that nobody else can
-// write) holds it: that user may make, change and replace it, as in any folder of their own.
-bool OwnersOwn(const struct stat& folder, const struct stat& object)
-{
-    return OfAnotherUser(folder) && !WritableByMode(folder) && object.st_uid == folder.st_uid;
-}
 
 std::string Parent(const std::string& path)
 {
@@ -182,158 +162,6 @@ std::string FolderOfLast(const std::string& path, std::string::size_type lastSla
 
 }  // namespace
 
-// A folder that a walk of the run reached by its path's own text, held open with its status then.
-struct WalkedFolder {
-    WalkedFolder(int descriptor, const struct stat& judged) : fd(descriptor), status(judged) {}
-    ~WalkedFolder() { close(fd); }
-    WalkedFolder(const WalkedFolder&) = delete;
-    WalkedFolder& operator=(const WalkedFolder&) = delete;
-
-    const int fd;
-    const struct stat status;
-};
-
-namespace {
-
-// The folders kept while a WalkedFoldersHold lives, by the path they were reached by.
-class WalkedFolders {
-public:
-    void Hold()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (holds_++ == 0)
-            run_ = ++runs_;
-    }
-
-    void Release()
-    {
-        std::list<Entry> dropped;
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (--holds_ == 0) {
-            dropped.swap(folders_);
-            run_ = 0;
-        }
-    }
-
-    std::uint64_t Run() const { return run_; }
-
-    bool Holding()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return holds_ > 0;
-    }
-
-    std::shared_ptr<const WalkedFolder> Find(const std::string& path)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (auto it = folders_.begin(); it != folders_.end(); ++it) {
-            if (it->first != path)
-                continue;
-            if (it != folders_.begin())
-                folders_.splice(folders_.begin(), folders_, it);
-            return folders_.front().second;
-        }
-        return nullptr;
-    }
-
-    void Keep(const std::string& path, const std::shared_ptr<const WalkedFolder>& folder)
-    {
-        std::list<Entry> dropped;  // closed after the lock is let go
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (holds_ == 0)
-            return;
-        for (auto it = folders_.begin(); it != folders_.end(); ++it) {
-            if (it->first == path) {
-                dropped.splice(dropped.end(), folders_, it);
-                break;
-            }
-        }
-        folders_.emplace_front(path, folder);
-        if (folders_.size() > kKept)
-            dropped.splice(dropped.end(), folders_, std::prev(folders_.end()));
-    }
-
-private:
-    typedef std::pair<std::string, std::shared_ptr<const WalkedFolder> > Entry;
-    // Few: a run works in one folder after another, and each kept folder holds a descriptor.
-    static const std::size_t kKept = 32;
-
-    std::mutex mutex_;  // guards holds_, runs_ and folders_
-    int holds_ = 0;
-    std::uint64_t runs_ = 0;
-    std::atomic<std::uint64_t> run_{0};  // runs_ while a hold lives, else 0 (read without the lock)
-    std::list<Entry> folders_;  // most recently used first
-};
-
-WalkedFolders& Walked()
-{
-    static WalkedFolders* folders = new WalkedFolders;
-    return *folders;
-}
-
-// Whether the folder found at a path now is the one judged before, as it was then: the same
-// object, whose mode and owner (all that the judgement of its names read) have not changed.
-bool SameJudged(const struct stat& now, const struct stat& judged)
-{
-    return now.st_dev == judged.st_dev && now.st_ino == judged.st_ino && now.st_mode == judged.st_mode &&
-           now.st_uid == judged.st_uid;
-}
-
-}  // namespace
-
-WalkedFoldersHold::WalkedFoldersHold()
-{
-    Walked().Hold();
-}
-
-WalkedFoldersHold::~WalkedFoldersHold()
-{
-    Walked().Release();
-}
-
-std::uint64_t CurrentRunOfHeldFolders()
-{
-    return Walked().Run();
-}
-
-std::string DescribeUser(uid_t uid)
-{
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0 && found != nullptr && found->pw_name != nullptr)
-        return std::string(found->pw_name) + " (" + std::to_string(uid) + ")";
-    return std::to_string(uid);
-}
-
-bool OthersCanWrite(const struct stat& folder)
-{
-    return WritableByMode(folder) || OfAnotherUser(folder);
-}
-
-std::string OthersByMode(const struct stat& status)
-{
-    if ((status.st_mode & S_IWOTH) != 0)
-        return "every user";
-    if ((status.st_mode & S_IWGRP) != 0 && status.st_gid != 0 && status.st_gid != 80)
-        return "the group " + std::to_string(status.st_gid);
-    return std::string();
-}
-
-std::string DescribeObject(const struct stat& status)
-{
-    std::string what = "a special file";
-    if (S_ISLNK(status.st_mode))
-        what = "a symbolic link";
-    else if (S_ISDIR(status.st_mode))
-        what = "a folder";
-    else if (S_ISFIFO(status.st_mode))
-        what = "a pipe";
-    else if (S_ISREG(status.st_mode))
-        what = status.st_nlink > 1 ? "a file with " + std::to_string(status.st_nlink) + " names" : "a file";
-    return what + " of user " + DescribeUser(status.st_uid);
-}
-
 TrustedPath::~TrustedPath()
 {
     Reset();
@@ -411,100 +239,6 @@ const struct stat& TrustedPath::FolderStatus() const
     folderStatusKnown_ = true;
     return folderStatus_;
 }
-
-// What a walk carries from one name to the next.
-struct TrustedPath::Walking {
-    // The links of another user followed in that user's own folder, innermost last: each must
-    // lead to what the same user owns, looked at as soon as the names of its text are walked
-    // (when no more names are pending than before them): the folder or last name reached then,
-    // or, for a text without names ("/", "."), the folder that it leads to.
-    struct Lead {
-        std::size_t pendingBefore;
-        uid_t owner;
-        std::string link;
-    };
-
-    // A name of the path itself, taken in a folder, which a ".." of the path that follows takes
-    // back: by the path's text, that ".." climbs back into the folder the name was taken in. Where
-    // links of another user, followed for the name, made it climb elsewhere, it may climb only into
-    // what such a user owns.
-    struct PathName {
-        dev_t folderDevice;
-        ino_t folderInode;
-        std::vector<uid_t> linkOwners;
-        std::string link;  // the first of those links
-    };
-
-    std::vector<std::string> pending;  // the names still to walk, the next one at the back
-    std::size_t pathPending = 0;       // how many of them, at the front, are the path's own
-    bool pathClimbs = false;           // whether the path holds a ".." (else pathNames stays empty)
-    int links = 0;                     // followed so far
-    std::vector<Lead> leads;
-    std::vector<PathName> pathNames;
-};
-
-bool TrustedPath::JudgeLink(Walking& walk, const std::string& name, const struct stat& link)
-{
-    if (!OfAnotherUser(link))
-        return true;
-    if (kept_) {
-        refusal_ = "Refused to read \"" + keptPath_ + "\": the symbolic link \"" + InFolder(name) +
-                   "\" on its way belongs to user " + DescribeUser(link.st_uid);
-        return false;
-    }
-    if (!OthersCanWrite(FolderStatus()))
-        return true;
-    // In a folder of the link's owner that nobody else can write, the link is that user's own,
-    // followed as far as what that user owns.
-    if (OwnersOwn(FolderStatus(), link)) {
-        walk.leads.push_back(Walking::Lead{walk.pending.size(), link.st_uid, InFolder(name)});
-        if (!walk.pathNames.empty()) {
-            Walking::PathName& taken = walk.pathNames.back();
-            if (taken.linkOwners.empty())
-                taken.link = InFolder(name);
-            taken.linkOwners.push_back(link.st_uid);
-        }
-        return true;
-    }
-    refusal_ = "Refused to follow the symbolic link \"" + InFolder(name) + "\" of user " + DescribeUser(link.st_uid) +
-               ": it lies in \"" + FolderPath() + "\", a folder that other users can write";
-    return false;
-}
-
-int TrustedPath::JudgeKeptFolder()
-{
-    if (!kept_)
-        return 0;
-    const struct stat& folder = FolderStatus();
-    std::string why;
-    if (OfAnotherUser(folder))
-        why = "belongs to user " + DescribeUser(folder.st_uid);
-    else if ((folder.st_mode & S_ISVTX) == 0 && !(why = OthersByAccess(folder_, folder)).empty())
-        why = "can be written by " + why;
-    if (why.empty())
-        return 0;
-    refusal_ = "Refused to read \"" + keptPath_ + "\"";
-    struct stat found;
-    if (lstat(keptPath_.c_str(), &found) == 0)
-        refusal_ += ", " + DescribeObject(found);
-    refusal_ += ": the folder \"" + FolderPath() + "\" on its way " + why;
-    return EPERM;
-}
-
-bool TrustedPath::LedToOwnersOwn(Walking& walk, uid_t owner, const std::string& reached)
-{
-    // Every link whose names are used up, the outer ones of a chain with the innermost.
-    for (; !walk.leads.empty() && walk.leads.back().pendingBefore >= walk.pending.size(); walk.leads.pop_back()) {
-        const Walking::Lead& lead = walk.leads.back();
-        if (lead.owner == owner)
-            continue;
-        refusal_ = "Refused to follow the symbolic link \"" + lead.link + "\" of user " + DescribeUser(lead.owner) +
-                   ": it leads to \"" + reached + "\" of user " + DescribeUser(owner) + ", not to what its owner owns";
-        return false;
-    }
-    return true;
-}
-
 int TrustedPath::Walk(const std::string& path, bool followLast)
 {
     return Walk(path, followLast, false);
@@ -705,31 +439,6 @@ int TrustedPath::JudgeLast(Walking& walk, const std::string& name, int child, co
     nameStatus_ = *status;
     nameStatusKnown_ = true;
     return LedToOwnersOwn(walk, status->st_uid, NamePath()) ? 0 : EPERM;
-}
-
-int TrustedPath::CheckObject()
-{
-    struct stat status = nameStatus_;
-    if (!nameStatusKnown_ && fstatat(folder_, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? 0 : errno;
-    if (S_ISLNK(status.st_mode))
-        return followLast_ ? ELOOP : 0;
-    const bool otherNames = !S_ISDIR(status.st_mode) && status.st_nlink > 1;
-    if ((!OfAnotherUser(status) && !otherNames) || !OthersCanWrite(FolderStatus()))
-        return 0;
-    // In a folder of another user that nobody else can write, that user's own objects are theirs
-    // to have root change; a second name is still one that user may have given root's file.
-    if (OfAnotherUser(status) && !OwnersOwn(FolderStatus(), status)) {
-        refusal_ = "Refused to write \"" + NamePath() + "\" of user " + DescribeUser(status.st_uid) + ": it lies in \"" +
-                   FolderPath() + "\", a folder that other users can write";
-        return EPERM;
-    }
-    if (otherNames) {
-        refusal_ = "Refused to write \"" + NamePath() + "\", which has " + std::to_string(status.st_nlink) +
-                   " names: it lies in \"" + FolderPath() + "\", a folder that other users can write";
-        return EPERM;
-    }
-    return 0;
 }
 
 int TrustedPath::OpenObject()
