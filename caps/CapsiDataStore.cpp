@@ -2,6 +2,8 @@
 
 #include "capsiFiles.h"
 
+#include "platform/files/DatabaseFiles.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -134,11 +136,9 @@ capsStatus CapsiDataStore::dbOpen()
     if (capsiCheckDatabaseFile(path) != kCapsOK)
         return kCapsAccessDenied;
     sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (opened != SQLITE_OK) {
-        sqlite3_close(db);
+    const int opened = platform::OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, db);
+    if (opened != SQLITE_OK)
         return capsiSQLiteErrorMap(opened);
-    }
     // The schema's triggers, not foreign keys, keep the tables consistent, and INSERT OR REPLACE
     // must not run the delete triggers: pin both, whatever this SQLite's defaults are.
     sqlite3_extended_result_codes(db, 0);

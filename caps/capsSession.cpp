@@ -4,6 +4,8 @@
 #include "capsiFiles.h"
 #include "capsiSession.h"
 
+#include "platform/files/DatabaseFiles.h"
+
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -168,7 +170,7 @@ void capsClearStaleJournal()
     // own locks: a journal that holds a transaction is rolled back first, one that another
     // connection writes stays.
     sqlite3* database = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    if (platform::OpenDatabase(file, SQLITE_OPEN_READWRITE, database) == SQLITE_OK) {
         sqlite3_busy_timeout(database, kCapsiBusyTimeoutMs);
         sqlite3_exec(database, "PRAGMA journal_mode=PERSIST; PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
     }

@@ -5,6 +5,8 @@
 #include "Common/source/mac/MacUtils.h"
 #include "Common/source/xplat/RunReport.h"
 #include "platform/Folders.h"
+#include "platform/files/DatabaseFiles.h"
+#include "platform/files/TrustedChanges.h"
 #include "platform/files/TrustedFiles.h"
 #include "platform/files/TrustedPath.h"
 
@@ -40,15 +42,20 @@ bool StatPath(const std::string& path, struct stat& info)
 
 void ApplyAccess(const std::string& path, mode_t mode)
 {
-    // Never through a link, nor to what another user planted where others can write.
+    // Never through a link, nor to what another user planted where others can write: to the
+    // object judged, opened.
+    const int fd = platform::OpenForChange(path, false);
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || platform::CheckWrite(path) != 0)
+    if (fd < 0)
         return;
     // Owner and mode are a courtesy to the other admin tools; the database works without them,
     // so a file system that refuses either is not an error.
-    if (capsiRunningAsRoot() && (info.st_uid != kDbOwner || info.st_gid != kDbGroup))
-        static_cast<void>(lchown(path.c_str(), kDbOwner, kDbGroup) == 0);
-    fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+    if (fstat(fd, &info) == 0 && !S_ISLNK(info.st_mode)) {
+        if (capsiRunningAsRoot() && (info.st_uid != kDbOwner || info.st_gid != kDbGroup))
+            static_cast<void>(platform::ChangeOwnerOf(fd, kDbOwner, kDbGroup) == 0);
+        static_cast<void>(platform::ChangeModeOf(fd, mode) == 0);
+    }
+    close(fd);
 }
 
 const mode_t kFolderMode = 0775;
@@ -97,10 +104,15 @@ void FinishFolderMode(const std::string& path)
         info.st_uid != geteuid() || !ProcessUmask(mask))
         return;
     const mode_t mode = info.st_mode & 07777;
-    if (mode == kFolderMode || mode != (kFolderMode & ~mask) || !FolderIsEmpty(path) ||
-        platform::CheckWrite(path) != 0)
+    if (mode == kFolderMode || mode != (kFolderMode & ~mask) || !FolderIsEmpty(path))
         return;
-    fchmodat(AT_FDCWD, path.c_str(), kFolderMode, AT_SYMLINK_NOFOLLOW);
+    const int fd = platform::OpenForChange(path, false);
+    struct stat opened;
+    if (fd < 0)
+        return;
+    if (fstat(fd, &opened) == 0 && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino)
+        static_cast<void>(platform::ChangeModeOf(fd, kFolderMode) == 0);
+    close(fd);
 }
 
 // Makes the rename of a finished copy durable; a failure only weakens that, so it is ignored.
@@ -127,11 +139,8 @@ bool IsFileMade(int fd, const std::string& path)
 bool BackupInto(sqlite3* source, const std::string& target)
 {
     sqlite3* destination = nullptr;
-    if (sqlite3_open_v2(target.c_str(), &destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(destination);
+    if (platform::OpenDatabase(target, SQLITE_OPEN_READWRITE, destination) != SQLITE_OK)
         return false;
-    }
     // The copy is renamed into place only when whole, so it needs no journal of its own.
     sqlite3_exec(destination, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
     bool copied = false;
@@ -177,11 +186,9 @@ capsiDatabaseCondition capsiCheckDatabase(const std::string& path)
     if (platform::CheckWrite(path) != 0)
         return kCapsiDatabaseUnknown;
     sqlite3* database = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr);
-    if (opened != SQLITE_OK) {
-        sqlite3_close(database);
+    const int opened = platform::OpenDatabase(path, SQLITE_OPEN_READWRITE, database);
+    if (opened != SQLITE_OK)
         return IsDamage(opened) ? kCapsiDatabaseDamaged : kCapsiDatabaseUnknown;
-    }
     sqlite3_busy_timeout(database, kCapsiBusyTimeoutMs);
     capsiDatabaseCondition condition = kCapsiDatabaseUnknown;
     sqlite3_stmt* statement = nullptr;
@@ -354,22 +361,22 @@ bool capsiCopyDatabaseFile(const std::string& source, const std::string& destina
     // The source is read through SQLite only: a plain open and close of a database file would
     // drop the POSIX locks that this process's other connections hold on it.
     sqlite3* database = nullptr;
-    if (sqlite3_open_v2(source.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(database);
+    if (platform::OpenDatabase(source, SQLITE_OPEN_READWRITE, database) != SQLITE_OK)
         return false;
-    }
     sqlite3_busy_timeout(database, kCapsiBusyTimeoutMs);
 
-    std::vector<char> pattern(destination.begin(), destination.end());
-    const std::string suffix = ".XXXXXX";
-    pattern.insert(pattern.end(), suffix.begin(), suffix.end());
-    pattern.push_back('\0');
-    const int fd = mkstemp(pattern.data());
+    std::string temporary;
+    const std::string::size_type slash = destination.find_last_of('/');
+    const int fd = slash == std::string::npos
+                       ? -1
+                       : platform::CreateUniqueFileIn(destination.substr(0, slash), destination.substr(slash + 1) + ".",
+                                                      temporary, refusal);
     if (fd < 0) {
+        if (!refusal.empty())
+            platform::ReportRefusal(refusal);
         sqlite3_close(database);
         return false;
     }
-    const std::string temporary = pattern.data();
     // Locked (flock, which SQLite's own locks leave alone) until it has its place: a copy that
     // nobody holds was left by a process that died, and the next run removes it.
     flock(fd, LOCK_EX | LOCK_NB);
@@ -388,8 +395,9 @@ bool capsiCopyDatabaseFile(const std::string& source, const std::string& destina
     if (!refusal.empty())
         platform::ReportRefusal(refusal);
     if (!copied && made) {
-        unlink(temporary.c_str());
-        unlink((temporary + "-journal").c_str());
+        std::string ignored;
+        platform::RemoveFile(temporary, ignored);
+        platform::RemoveFile(temporary + "-journal", ignored);
     } else if (copied) {
         SyncFolder(capsiPathParent(destination));
     }

@@ -71,6 +71,17 @@ bool IsSafeSharedFolder(const struct stat& info)
     return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0;
 }
 
+// Makes the folder with the mode (exact: not narrowed by the umask); true also where another
+// process made one at the name first. A refusal is reported.
+bool MadeOrThere(const std::string& folder, mode_t mode, bool exact)
+{
+    std::string refusal;
+    const int error = MakeFolder(folder, mode, exact, refusal);
+    if (!refusal.empty())
+        ReportRefusal(refusal);
+    return error == 0 || error == EEXIST;
+}
+
 // This user's own folder inside a shared one ("folders.<uid>"), whose status the caller read: made
 // owner-only when missing; an existing one must be a folder (not a link) owned by this user that
 // nobody else may enter. With reclaim, anything else at its name (a link or folder another user
@@ -89,8 +100,7 @@ int UserFolderIn(const std::string& shared, const struct stat& sharedInfo, bool 
     std::string aside;
     if (found && create && reclaim && !IsPrivateFolderOfThisUser(info) && PutAside(folder, aside) == 0)
         found = false;
-    if (!found &&
-        (!create || (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) || lstat(folder.c_str(), &info) != 0))
+    if (!found && (!create || !MadeOrThere(folder, 0700, false) || lstat(folder.c_str(), &info) != 0))
         return kFileNotFoundErr;
     if (!IsPrivateFolderOfThisUser(info))
         return kFileNotFoundErr;
@@ -331,11 +341,9 @@ int FindVolumeFolder(const std::string& volumeRoot, std::uint32_t folderType, bo
     if (lstat(folder.c_str(), &info) != 0) {
         if (errno != ENOENT || !create)
             return kFileNotFoundErr;
-        // The mode is set again after mkdir, which the umask narrows.
-        if ((mkdir(folder.c_str(), 01777) != 0 && errno != EEXIST) || lstat(folder.c_str(), &info) != 0)
+        // The mode is set again after the folder is made, which the umask narrows.
+        if (!MadeOrThere(folder, 01777, true))
             return kFileNotFoundErr;
-        if (S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 07777) != 01777)
-            chmod(folder.c_str(), 01777);
     }
     // A link planted at a volume's root, or a folder that others control, must not receive files.
     if (lstat(folder.c_str(), &info) != 0 || !IsSafeSharedFolder(info))

@@ -3,6 +3,7 @@
 #include "platform/Bundle.h"
 #include "platform/SystemRoot.h"
 #include "platform/files/Files.h"
+#include "platform/files/TrustedChanges.h"
 #include "platform/files/TrustedFiles.h"
 #include "platform/files/TrustedPath.h"
 
@@ -114,9 +115,14 @@ int RegisterApplication(const std::string& path, bool update)
         return error;
     if (const int refused = CheckWrite(registry))
         return refused;
-    const int fd = open(registry.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
+    std::string refusal;
+    const int fd = OpenForWriting(registry, O_WRONLY | O_APPEND | O_CREAT, 0644, refusal);
+    if (fd < 0) {
+        const int error = errno;
+        if (!refusal.empty())
+            ReportRefusal(refusal);
+        return error;
+    }
     // One write per line, so that lines of two processes never interleave.
     const std::string line = entry.path + "\t" + entry.identifier + "\t" + entry.creator + "\n";
     const ssize_t written = write(fd, line.data(), line.size());

@@ -364,6 +364,54 @@ int CreateUniqueFile(int folder, const std::string& prefix, std::string& name)
     return -1;
 }
 
+namespace {
+
+// Walks to the folder at the path, to make a name in it (place's folder): 0 or the errno value
+// (EPERM with the refusal).
+int WalkIntoFolder(TrustedPath& place, const std::string& folder, const std::string& prefix, std::string& refusal)
+{
+    const int walked = place.Walk((folder == "/" ? std::string() : folder) + "/" + prefix, false);
+    if (walked == EPERM)
+        refusal = place.Refusal();
+    return walked == EINVAL ? ENOTDIR : walked;
+}
+
+}  // namespace
+
+int CreateUniqueFileIn(const std::string& folder, const std::string& prefix, std::string& path, std::string& refusal)
+{
+    TrustedPath place;
+    if (const int walked = WalkIntoFolder(place, folder, prefix, refusal)) {
+        errno = walked;
+        return -1;
+    }
+    std::string name;
+    const int fd = CreateUniqueFile(place.Folder(), prefix, name);
+    if (fd >= 0) {
+        path = folder + "/" + name;
+        NoteNameChange(path, true, place.Folder());
+    }
+    return fd;
+}
+
+int MakeUniqueFolder(const std::string& folder, const std::string& prefix, std::string& path, std::string& refusal)
+{
+    TrustedPath place;
+    if (const int walked = WalkIntoFolder(place, folder, prefix, refusal))
+        return walked;
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        const std::string candidate = prefix + RandomCharacters(8);
+        if (mkdirat(place.Folder(), candidate.c_str(), 0700) == 0) {
+            path = folder + "/" + candidate;
+            NoteNameChange(path, true, place.Folder());
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
 int RenameOver(const std::string& from, const std::string& to, std::string& refusal)
 {
     TrustedPath source;

@@ -44,6 +44,13 @@ int OpenLogForAppending(const std::string& path, mode_t mode, std::string& note,
 // prefix and six random characters: its descriptor, open for writing (name receives the name), or
 // -1 with errno set.
 int CreateUniqueFile(int folder, const std::string& prefix, std::string& name);
+// The same in the folder at the path, walked as TrustedPath walks to a name to make in it (path
+// receives the new file's path): the descriptor, or -1 with errno set (EPERM with the refusal).
+int CreateUniqueFileIn(const std::string& folder, const std::string& prefix, std::string& path, std::string& refusal);
+// A new folder, owner-only, in the folder at the path, named prefix and eight random characters
+// (path receives its path), walked as CreateUniqueFileIn walks: 0 or an errno value (EPERM with
+// the refusal).
+int MakeUniqueFolder(const std::string& folder, const std::string& prefix, std::string& path, std::string& refusal);
 
 // A file that this process keeps and later reads to act on it (a stored script, a journal, a
 // database), looked at without opening it: 0 when it may be read; EPERM with the refusal when it

@@ -1,11 +1,13 @@
-// TrustedTree: a whole folder tree removed where other users may have planted links, such as a
-// folder that a run made and that a recovery takes back with whatever it holds (files whose
-// records a power cut took): the folder is reached as TrustedPath walks to a name to remove, and
-// everything below it through the descriptors of the folders that hold it, never following a link
-// nor leaving the folder's file system.
+// TrustedTree: folder trees removed where other users may have planted links, such as a folder
+// that a run made and that a recovery takes back with whatever it holds (files whose records a
+// power cut took), or what the stand-in disk-image tool laid out at a mount point: the folder is
+// reached as TrustedPath walks to it, and everything below it through the descriptors of the
+// folders that hold it, never following a link nor leaving the folder's file system. A folder that
+// its owner may not write is made writable by its owner before it is emptied.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -14,5 +16,18 @@ namespace platform {
 // ENOTDIR where the path names no folder; else the errno value of the first entry that stayed
 // (what could be removed is).
 int RemoveTree(const std::string& path, std::string& refusal);
+
+// Removes everything in the folder at the path, as RemoveTree removes what a folder holds; the
+// folder stays.
+int EmptyFolder(const std::string& path, std::string& refusal);
+
+// Removes the entries listed below the folder at the path (paths relative to it, each folder
+// listed before what it holds), the last listed first, each reached from that folder through
+// folders alone: an entry reached through a link, or one put where a listed folder was, is left.
+// A folder is removed only when it is empty by then, and every listed folder is first made
+// writable by its owner. 0 when every entry reached is gone (a folder that holds something else
+// aside); EPERM with the refusal when the walk to the folder is refused; else the errno value of
+// the first entry that stayed.
+int RemoveListedEntries(const std::string& path, const std::vector<std::string>& entries, std::string& refusal);
 
 }  // namespace platform

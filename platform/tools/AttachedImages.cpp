@@ -1,6 +1,9 @@
 #include "AttachedImages.h"
 
 #include "platform/files/Files.h"
+#include "platform/files/TrustedChanges.h"
+#include "platform/files/TrustedFiles.h"
+#include "platform/files/TrustedTree.h"
 #include "platform/formats/PropertyList.h"
 #include "platform/formats/UnicodeText.h"
 
@@ -70,27 +73,6 @@ bool LoadAttachment(const std::string& recordPath, Attachment& attachment)
     return true;
 }
 
-void MakeWritable(const std::string& path)
-{
-    struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
-}
-
-// Whether every folder between the mount point and the entry is still a real folder: an entry
-// reached through a link put there since the attach is not ours to remove.
-bool ReachableWithoutLinks(const std::string& mountPoint, const std::string& entry)
-{
-    std::string::size_type slash = entry.find('/');
-    while (slash != std::string::npos) {
-        struct stat info;
-        if (lstat((mountPoint + "/" + entry.substr(0, slash)).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return false;
-        slash = entry.find('/', slash + 1);
-    }
-    return true;
-}
-
 }  // namespace
 
 AttachedImages::AttachedImages(const std::string& root) : root_(root) {}
@@ -147,22 +129,22 @@ bool AttachedImages::Save(const Attachment& attachment, std::string& error) cons
 
 bool AttachedImages::TakeDisk(Attachment& attachment) const
 {
-    mkdir(UnderRoot("/dev").c_str(), 0755);
-    mkdir(UnderRoot("/.tolk").c_str(), 0755);
-    mkdir(UnderRoot("/.tolk/hdiutil").c_str(), 0755);
+    platform::MakeFolders(UnderRoot("/dev"), 0755);
+    platform::MakeFolders(UnderRoot("/.tolk/hdiutil"), 0755);
     // Creating the entry exclusively keeps two attaches at once from taking the same number.
+    std::string refusal;
     for (int number = 1; number < 1000; ++number) {
         const std::string disk = "disk" + std::to_string(number);
-        const int fd = open(UnderRoot(DevicePath(disk, false)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+        const int fd =
+            platform::OpenForWriting(UnderRoot(DevicePath(disk, false)), O_WRONLY | O_CREAT | O_EXCL, 0640, refusal);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
         close(fd);
-        // Never through a link that stands at the partition's name.
         const int partition =
-            open(UnderRoot(DevicePath(disk, true)).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
+            platform::OpenForWriting(UnderRoot(DevicePath(disk, true)), O_WRONLY | O_CREAT, 0640, refusal);
         if (partition >= 0)
             close(partition);
         attachment.disk = disk;
@@ -174,9 +156,10 @@ bool AttachedImages::TakeDisk(Attachment& attachment) const
 
 void AttachedImages::Release(const Attachment& attachment) const
 {
-    unlink(attachment.recordPath.c_str());
-    unlink(UnderRoot(DevicePath(attachment.disk, true)).c_str());
-    unlink(UnderRoot(DevicePath(attachment.disk, false)).c_str());
+    std::string refusal;
+    platform::RemoveFile(attachment.recordPath, refusal);
+    platform::RemoveFile(UnderRoot(DevicePath(attachment.disk, true)), refusal);
+    platform::RemoveFile(UnderRoot(DevicePath(attachment.disk, false)), refusal);
 }
 
 std::vector<std::string> ListBelow(const std::string& folder)
@@ -190,35 +173,14 @@ std::vector<std::string> ListBelow(const std::string& folder)
 
 bool RemoveEntries(const std::string& mountPoint, const std::vector<std::string>& entries)
 {
-    for (const std::string& entry : entries) {
-        if (ReachableWithoutLinks(mountPoint, entry))
-            MakeWritable(mountPoint + "/" + entry);
-    }
-    bool removed = true;
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        if (it->empty() || !ReachableWithoutLinks(mountPoint, *it))
-            continue;
-        const std::string path = mountPoint + "/" + *it;
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode)) {
-            if (rmdir(path.c_str()) != 0 && errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT)
-                removed = false;
-        } else if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-            removed = false;
-        }
-    }
-    return removed;
+    std::string refusal;
+    return platform::RemoveListedEntries(mountPoint, entries, refusal) == 0;
 }
 
 void RemoveEverythingBelow(const std::string& folder)
 {
-    std::error_code ignored;
-    for (std::filesystem::recursive_directory_iterator it(folder, ignored), end; it != end; it.increment(ignored))
-        MakeWritable(it->path().string());
-    for (std::filesystem::directory_iterator it(folder, ignored), end; it != end; it.increment(ignored))
-        std::filesystem::remove_all(it->path(), ignored);
+    std::string refusal;
+    platform::EmptyFolder(folder, refusal);
 }
 
 }  // namespace tools

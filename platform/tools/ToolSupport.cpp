@@ -1,5 +1,6 @@
 #include "ToolSupport.h"
 
+#include "platform/files/TrustedChanges.h"
 #include "platform/formats/PropertyList.h"
 
 #include <fcntl.h>
@@ -49,7 +50,8 @@ void RecordToolCall(const std::string& root, const std::string& toolPath, int ar
         char file[32];
         std::snprintf(file, sizeof(file), "/%06d.plist", number);
         const std::string path = folder + file;
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        std::string refusal;
+        const int fd = platform::OpenForWriting(path, O_WRONLY | O_CREAT | O_EXCL, 0644, refusal);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

@@ -196,7 +196,7 @@ TEST_F(SetupTreeRollbackFaultTest, ARemovalKilledAtAnyStepOfItsOwnOrOfItsRollbac
         if (steps == 0 && line.find(tree_) == std::string::npos)
             continue;
         ++steps;
-        if (line.find(" unlink ") != std::string::npos && line.find("/caps/run-") != std::string::npos)
+        if (line.find(" unlink") != std::string::npos && line.find("/caps/run-") != std::string::npos)
             break;
     }
     ASSERT_GT(steps, 20);

@@ -240,11 +240,16 @@ bool FreeTemporaryName(const TemporaryFolder& folder, FileSystemPath& name)
 bool CreateTemporaryDirectory(FileSystemPath& path)
 {
     const std::string pattern = platform::SystemRoot::Resolve(kTemporaryDirectoryTemplate);
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr)
+    const std::string::size_type slash = pattern.find_last_of('/');
+    std::string made;
+    std::string refusal;
+    const int error = platform::MakeUniqueFolder(
+        pattern.substr(0, slash), pattern.substr(slash + 1, pattern.find('X', slash) - slash - 1), made, refusal);
+    if (!refusal.empty())
+        platform::ReportRefusal(refusal);
+    if (error != 0)
         return false;
-    path = FileSystemPath(std::string(name.data()));
+    path = FileSystemPath(made);
     return true;
 }
 
@@ -269,7 +274,12 @@ bool NewTemporaryDirectoryName(FileSystemPath& path)
 
 bool CreateTemporaryDirectoryAt(const FileSystemPath& path)
 {
-    return mkdir(path.AsUTF8String().c_str(), 0700) == 0;
+    std::string refusal;
+    const int error = platform::MakeFolder(path.AsUTF8String(), 0700, false, refusal);
+    if (!refusal.empty())
+        platform::ReportRefusal(refusal);
+    errno = error;
+    return error == 0;
 }
 
 bool MoveFileToSiblingTemp(const FileSystemPath& source, FileSystemPath& temp)

@@ -12,6 +12,7 @@
 #include "platform/files/FileAlias.h"
 #include "platform/files/FileRef.h"
 #include "platform/files/ResourceFork.h"
+#include "platform/files/TrustedChanges.h"
 #include "platform/files/TrustedPath.h"
 
 #include <boost/format.hpp>
@@ -177,14 +178,16 @@ bool CreateMacAlias(const FileSystemPath& aliasPath, const FileSystemPath& targe
 
     // A missing parent folder shows here, as does anything already at the alias path.
     const std::string aliasText = aliasPath.AsUTF8String();
-    if (platform::CheckNameChange(aliasText) != 0)
+    std::string refusal;
+    const int fd = platform::OpenForWriting(aliasText, O_WRONLY | O_CREAT | O_EXCL, 0666, refusal);
+    if (fd < 0) {
+        if (!refusal.empty())
+            platform::ReportRefusal(refusal);
         return false;
-    const int fd = open(aliasText.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
+    }
     const bool filled = FillAliasFile(fd, aliasPath, targetPath, iconSourcePath, aliasInfo);
     if (close(fd) != 0 || !filled) {
-        unlink(aliasText.c_str());
+        platform::RemoveFile(aliasText, refusal);
         return false;
     }
     RefreshInFinder(targetPath);

@@ -4,6 +4,7 @@
 #include "FileSystemUtils.h"
 #include "GzipMember.h"
 
+#include "platform/files/TrustedChanges.h"
 #include "platform/files/TrustedFiles.h"
 
 #include <boost/thread/lock_guard.hpp>
@@ -299,7 +300,8 @@ bool LogFile::Compress(const std::string& path)
     }
     const bool complete = AppendGzipMember(fd, path + ".gz");
     // Removed while the lock is still held, so that no writer appends to it in between.
-    const bool removed = complete && unlink(path.c_str()) == 0;
+    std::string refusal;
+    const bool removed = complete && platform::RemoveFile(path, refusal) == 0;
     close(fd);
     return removed;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/Folders.h"
 #include "platform/files/Files.h"
+#include "platform/files/TrustedChanges.h"
 #include "platform/files/TrustedFiles.h"
 #include "platform/files/TrustedPath.h"
 
@@ -332,7 +333,10 @@ bool QENEngineMac::KeepEarlierUninstallScript(const std::string& path, bool exis
             return false;
         earlier = backup.AsUTF8String();
         runJournal_.Intend(QENUndoStep(QENUndoStep::kReplaceFile, path, earlier));
-        if (link(path.c_str(), earlier.c_str()) != 0) {
+        std::string refusal;
+        if (platform::LinkFile(path, earlier, refusal) != 0) {
+            if (!refusal.empty())
+                platform::ReportRefusal(refusal);
             runJournal_.Abandoned();
             log_->AppendToLog(LogAppender::kLogError, "Unable to keep the earlier uninstall instructions at " + path);
             return false;
@@ -348,14 +352,15 @@ void QENEngineMac::FinishSavedUninstallScripts(bool committed)
     for (auto saved = savedScripts_.rbegin(); saved != savedScripts_.rend(); ++saved) {
         const std::string& path = saved->first;
         const std::string& earlier = saved->second;
+        std::string refusal;
         if (committed) {
             if (!earlier.empty())
-                unlink(earlier.c_str());
+                platform::RemoveFile(earlier, refusal);
             continue;
         }
-        std::string refusal;
-        if (!earlier.empty() ? platform::RenameOver(earlier, path, refusal) != 0
-                             : unlink(path.c_str()) != 0 && errno != ENOENT) {
+        const int error =
+            !earlier.empty() ? platform::RenameOver(earlier, path, refusal) : platform::RemoveFile(path, refusal);
+        if (error != 0 && (!earlier.empty() || error != ENOENT)) {
             if (!refusal.empty())
                 platform::ReportRefusal(refusal);
             log_->AppendToLog(LogAppender::kLogError, "Unable to take back the uninstall instructions at " + path);

@@ -2,6 +2,7 @@
 
 #include "Common/source/xplat/FileSystemUtils.h"
 
+#include "platform/files/TrustedChanges.h"
 #include "platform/files/TrustedFiles.h"
 #include "platform/files/TrustedPath.h"
 
@@ -28,8 +29,9 @@ QENRelocationDataCommand::~QENRelocationDataCommand()
 {
     // Gone with the run: its records were kept, or the earlier database was put back.
     accessor_.reset();
+    std::string refusal;
     if (keptCopy_)
-        unlink(earlierCopy_.c_str());
+        platform::RemoveFile(earlierCopy_, refusal);
 }
 
 bool QENRelocationDataCommand::UndoBeforePerform(QENUndoStep& step) const
@@ -59,8 +61,13 @@ bool QENRelocationDataCommand::PutBackEarlierDatabase()
 {
     accessor_.reset();
     std::string refusal;
-    const bool putBack = keptCopy_ ? platform::RenameOver(earlierCopy_, databaseFile_, refusal) == 0
-                                   : databaseExisted_ || unlink(databaseFile_.c_str()) == 0 || errno == ENOENT;
+    bool putBack = true;
+    if (keptCopy_) {
+        putBack = platform::RenameOver(earlierCopy_, databaseFile_, refusal) == 0;
+    } else if (!databaseExisted_) {
+        const int error = platform::RemoveFile(databaseFile_, refusal);
+        putBack = error == 0 || error == ENOENT;
+    }
     if (!refusal.empty())
         platform::ReportRefusal(refusal);
     if (keptCopy_ && putBack)

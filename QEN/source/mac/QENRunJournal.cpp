@@ -25,6 +25,7 @@
 #include "platform/files/DiskNames.h"
 #include "platform/files/LockedFile.h"
 #include "platform/files/RemadeFolders.h"
+#include "platform/files/TrustedChanges.h"
 #include "platform/files/TrustedFiles.h"
 #include "platform/files/TrustedPath.h"
 #include "platform/files/TrustedTree.h"
@@ -380,7 +381,9 @@ void RemoveAbandonedCopies(LogAppender& log)
             } else if (folder == backupFolder && EndsWith(name, "-journal") &&
                        IsTemporaryName(name.substr(0, name.size() - 8), backupStem)) {
                 // SQLite's journal of a copy: of no use once the copy is gone.
-                if (!FileSystemUtils::Exists(FileSystemPath(path.substr(0, path.size() - 8))) && unlink(path.c_str()) == 0)
+                std::string refusal;
+                if (!FileSystemUtils::Exists(FileSystemPath(path.substr(0, path.size() - 8))) &&
+                    platform::RemoveFile(path, refusal) == 0)
                     log.AppendToLog(LogAppender::kLogDebug, "Removed \"" + path + "\", left by a run that died");
             } else if (folder == uninstallFolder) {
                 const std::string::size_type marker = name.rfind(".new");
@@ -601,7 +604,8 @@ void QENRunJournal::RecoverInterruptedRuns(const std::string& folder, LogAppende
                 log.AppendToLog(LogAppender::kLogWarn, std::string("Recovery of ") + path + " stopped: " + error.what());
             }
         }
-        unlink(path.c_str());
+        std::string refusal;
+        platform::RemoveFile(path, refusal);
     }
     RemoveAbandonedCopies(log);
     ForgetEndedRunMarks(folder);

@@ -1,5 +1,7 @@
 #include "QENRunJournalFile.h"
 
+#include "platform/files/TrustedChanges.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -146,7 +148,8 @@ bool QENRunJournalFile::Create(const std::string& folder, const std::string& des
     const std::string named = folder + "/" + kJournalPrefix + made.substr(made.size() - kUniqueSize) + kJournalSuffix;
     if (!file_.Append("H\t" + Escape(description) + "\t" + std::to_string(getpid()) + "\n") || !file_.Sync() ||
         !platform::RenameDurably(made, named)) {
-        unlink(made.c_str());
+        std::string refusal;
+        platform::RemoveFile(made, refusal);
         file_.Close();
         return false;
     }
@@ -226,8 +229,9 @@ bool QENRunJournalFile::Sync()
 
 void QENRunJournalFile::Remove()
 {
+    std::string refusal;
     if (file_.IsOpen())
-        unlink(path_.c_str());
+        platform::RemoveFile(path_, refusal);
     file_.Close();
     path_.clear();
     waiting_ = false;

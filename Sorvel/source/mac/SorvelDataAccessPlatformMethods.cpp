@@ -24,8 +24,13 @@
 #include "platform/desktop/RunningApplications.h"
 #include "platform/desktop/WorkspaceIcons.h"
 #include "platform/files/Files.h"
+#include "platform/files/TrustedChanges.h"
+#include "platform/files/TrustedPath.h"
 
 #include <boost/format.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -33,6 +38,20 @@ namespace {
 
 const std::int32_t kPPCFeature64Bit = 64;     // bit value of 64-bit support in the 'ppcf' answer
 const std::uint32_t kVolumeIconSize = 32;
+
+// A new file at the path, made exclusively and never through a link, open for writing; null
+// where it cannot be made (the refusal reported).
+std::FILE* CreateForWriting(const FileSystemPath& path)
+{
+    std::string refusal;
+    const int fd = platform::OpenForWriting(path.AsUTF8String(), O_WRONLY | O_CREAT | O_EXCL, 0666, refusal);
+    if (!refusal.empty())
+        platform::ReportRefusal(refusal);
+    std::FILE* const file = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (file == nullptr && fd >= 0)
+        close(fd);
+    return file;
+}
 
 std::uint32_t Selector(const char* name)
 {
@@ -82,7 +101,7 @@ bool WriteVolumeIcon(Logger* logger, const std::string& name, const std::string&
     if (platform::InjectedFault("volume-icon-write", root) == 0) {
         // The name was free when chosen; creating it exclusively keeps anything planted there
         // since (a link into another place) from being written through.
-        if (std::FILE* file = std::fopen(chosen.AsUTF8String().c_str(), "wbx")) {
+        if (std::FILE* file = CreateForWriting(chosen)) {
             written = std::fwrite(tiff.data(), 1, tiff.size(), file) == tiff.size();
             written = std::fclose(file) == 0 && written;
             if (!written)
@@ -242,7 +261,7 @@ bool SorvelDataAccess::ImplGetApplicationsForFileExtension(const std::string& ex
     probe.AppendUTF8Segment("test." + extension);
 
     bool succeeded = false;
-    if (std::FILE* file = std::fopen(probe.AsUTF8String().c_str(), "wx")) {
+    if (std::FILE* file = CreateForWriting(probe)) {
         std::fclose(file);
         std::vector<std::string> found;
         if (platform::ApplicationsForDocument(probe.AsUTF8String(), found)) {

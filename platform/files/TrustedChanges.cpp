@@ -1,0 +1,84 @@
+#include "platform/files/TrustedChanges.h"
+
+#include "platform/files/DiskNames.h"
+#include "platform/files/TrustedPath.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+// Walks to the path's last name, not following it: 0 or the errno value (EPERM with the refusal;
+// EINVAL, a path without a last name, as EISDIR: it names a folder).
+int WalkToName(TrustedPath& place, const std::string& path, std::string& refusal)
+{
+    const int walked = place.Walk(path, false);
+    if (walked == EPERM)
+        refusal = place.Refusal();
+    return walked == EINVAL ? EISDIR : walked;
+}
+
+// Removes the entry of the walked folder with the flags of unlinkat(2).
+int RemoveName(const std::string& path, int flags, std::string& refusal)
+{
+    TrustedPath place;
+    if (const int walked = WalkToName(place, path, refusal))
+        return walked;
+    if (unlinkat(place.Folder(), place.Name().c_str(), flags) != 0)
+        return errno;
+    NoteNameChange(path, false, place.Folder());
+    return 0;
+}
+
+}  // namespace
+
+int RemoveFile(const std::string& path, std::string& refusal)
+{
+    return RemoveName(path, 0, refusal);
+}
+
+int RemoveEmptyFolder(const std::string& path, std::string& refusal)
+{
+    return RemoveName(path, AT_REMOVEDIR, refusal);
+}
+
+int LinkFile(const std::string& from, const std::string& to, std::string& refusal)
+{
+    TrustedPath source;
+    TrustedPath target;
+    if (const int walked = WalkToName(source, from, refusal))
+        return walked;
+    if (const int walked = WalkToName(target, to, refusal))
+        return walked;
+    if (linkat(source.Folder(), source.Name().c_str(), target.Folder(), target.Name().c_str(), 0) != 0)
+        return errno;
+    NoteNameChange(to, true, target.Folder());
+    return 0;
+}
+
+int OpenForWriting(const std::string& path, int flags, mode_t mode, std::string& refusal)
+{
+    TrustedPath place;
+    if (const int walked = WalkToName(place, path, refusal)) {
+        errno = walked;
+        return -1;
+    }
+    const int fd = openat(place.Folder(), place.Name().c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    if ((flags & O_CREAT) != 0)
+        NoteNameChange(path, true, place.Folder());
+    return fd;
+}
+
+}  // namespace platform
