@@ -319,19 +319,40 @@ std::string PlantedInTarget(const std::string& source, const std::string& target
             refused = walked.CheckObject();
         if (refused == EPERM)
             return walked.Refusal();
+        // Where another user can write, he could swap a folder for a link while cp runs.
+        std::string refusal;
+        if (platform::CheckPlaceToCopyOver(place.into, refusal) == EPERM)
+            return refusal;
     }
     return std::string();
 }
 
-std::string ReadyTarget(const std::string& source, const std::string& target, const std::string& versionFile)
+std::string ReadyTarget(const std::string& source, const std::string& target, const std::string& versionFile,
+                        ReplacedFiles& replaced)
 {
+    replaced.clear();
     for (const PatchPlace& place : PatchPlaces(source, target)) {
         if (place.relative == versionFile)
             continue;
         std::string refusal;
-        const int error = platform::ReadyForCopyOver(place.from, place.into, refusal);
+        platform::ReplacedFile file;
+        const int error = platform::ReadyForCopyOver(place.from, place.into, file, refusal);
         if (error != 0)
             return refusal.empty() ? "cannot ready \"" + place.into + "\" for the copy: " + std::strerror(error)
+                                   : refusal;
+        if (file.found)
+            replaced.emplace_back(place.into, file);
+    }
+    return std::string();
+}
+
+std::string KeepReplaced(const ReplacedFiles& replaced)
+{
+    for (const auto& file : replaced) {
+        std::string refusal;
+        if (const int error = platform::KeepReplacedFile(file.first, file.second, refusal))
+            return refusal.empty() ? "cannot give \"" + file.first +
+                                         "\" the owner and mode of the file it replaced: " + std::strerror(error)
                                    : refusal;
     }
     return std::string();

@@ -2,8 +2,11 @@
 // path and argument helpers, and running the copy of a patch folder.
 #pragma once
 
+#include "platform/files/TrustedFiles.h"
+
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace SetupPatcher {
@@ -76,16 +79,27 @@ PatchCopy PlanPatchCopy(const std::string& source, const std::string& target, co
 int PutVersionFileInPlace(const PatchCopy& copy, const std::string& bytes, std::string& refusal);
 
 // Where the copy of the folder source over the folder target would go through what another user
-// planted where others can write (see platform::TrustedPath): the refusal for the first such
-// place, naming it and its owner; empty when there is none. The copy follows links, and is run
+// planted where others can write (see platform::TrustedPath), or writes in a folder that another
+// user can write (see platform::CheckPlaceToCopyOver): the refusal for the first such place,
+// naming it and the folder or owner; empty when there is none. The copy follows links, and is run
 // as root: it is not started then.
 std::string PlantedInTarget(const std::string& source, const std::string& target);
+
+// The installed files that the copy replaces, by their path, with what each new file keeps.
+typedef std::vector<std::pair<std::string, platform::ReplacedFile> > ReplacedFiles;
 
 // Readies the places in target that the copy of the folder source writes over, the version file
 // (versionFile) aside: a link there is removed, so that the copy replaces it by the patch's entry
 // instead of writing through it, and an installed file gives up the set-ID bits that the patch's
-// file lacks (see platform::ReadyForCopyOver). Empty, or why the first place could not be readied.
-std::string ReadyTarget(const std::string& source, const std::string& target, const std::string& versionFile);
+// file lacks (see platform::ReadyForCopyOver) and is noted in replaced. Empty, or why the first
+// place could not be readied.
+std::string ReadyTarget(const std::string& source, const std::string& target, const std::string& versionFile,
+                        ReplacedFiles& replaced);
+
+// After the copy, which makes each file anew: each replaced file's new one gets its owner, group
+// and mode back, the set-ID bits only where the patch's file has them (see
+// platform::KeepReplacedFile). Empty, or why the first could not.
+std::string KeepReplaced(const ReplacedFiles& replaced);
 
 // The exit code when the copy was refused before it started (by RefusedPatch or PlantedInTarget):
 // nothing was copied.

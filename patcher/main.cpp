@@ -66,7 +66,8 @@ int main(int argc, char* argv[])
     }
 
     int exitCode = 0;
-    const std::string unready = ReadyTarget(source, target, versionFile);
+    ReplacedFiles replaced;
+    const std::string unready = ReadyTarget(source, target, versionFile, replaced);
     if (!unready.empty()) {
         std::fprintf(stderr, "SetupPatcher: %s\n", unready.c_str());
         exitCode = 1;
@@ -77,6 +78,13 @@ int main(int argc, char* argv[])
             break;
         Log("Executing command: %s\n", CommandText(command).c_str());
         exitCode = RunCommand(command);
+    }
+    // Also after a failed copy: what it did replace keeps its owners.
+    const std::string unkept = KeepReplaced(replaced);
+    if (!unkept.empty()) {
+        std::fprintf(stderr, "SetupPatcher: %s\n", unkept.c_str());
+        if (exitCode == 0)
+            exitCode = 1;
     }
     if (exitCode == 0 && !copy.versionFile.empty()) {
         std::string refusal;

@@ -270,8 +270,37 @@ int CheckKeptTree(const std::string& path, std::string& refusal)
     return JudgeKeptTree(place.Folder(), place.Name(), path, refusal);
 }
 
-int ReadyForCopyOver(const std::string& source, const std::string& path, std::string& refusal)
+int CheckPlaceToCopyOver(const std::string& path, std::string& refusal)
 {
+    TrustedPath place;
+    if (const int walked = place.WalkKept(path)) {
+        refusal = place.Refusal();
+        static const std::string kRead = "Refused to read ";
+        if (refusal.compare(0, kRead.size(), kRead) == 0)
+            refusal = "Refused to copy over " + refusal.substr(kRead.size());
+        return walked;
+    }
+    std::string others = OthersByAccess(place.Folder(), place.FolderStatus());
+    std::string folder = place.FolderPath();
+    struct stat status;
+    if (others.empty() && fstatat(place.Folder(), place.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(status.st_mode)) {
+        folder = place.NamePath();
+        if (status.st_uid != 0 && status.st_uid != geteuid())
+            others = "its owner, user " + DescribeUser(status.st_uid);
+        else
+            others = OthersByAccessAt(place.Folder(), place.Name(), status);
+    }
+    if (others.empty())
+        return 0;
+    refusal = "Refused to copy over \"" + path + "\": the folder \"" + folder + "\" can be written by " + others +
+              ", who could put a link where the copy writes";
+    return EPERM;
+}
+
+int ReadyForCopyOver(const std::string& source, const std::string& path, ReplacedFile& replaced, std::string& refusal)
+{
+    replaced = ReplacedFile();
     struct stat from;
     if (lstat(source.c_str(), &from) != 0)
         return errno;
@@ -286,8 +315,7 @@ int ReadyForCopyOver(const std::string& source, const std::string& path, std::st
         return errno == ENOENT ? 0 : errno;
     if (S_ISLNK(found.st_mode))
         return unlinkat(place.Folder(), place.Name().c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
-    const mode_t setIds = S_ISUID | S_ISGID;
-    if (!S_ISREG(found.st_mode) || !S_ISREG(from.st_mode) || (found.st_mode & setIds & ~from.st_mode) == 0)
+    if (!S_ISREG(found.st_mode) || !S_ISREG(from.st_mode))
         return 0;
     const int fd = place.OpenObject();
     if (fd < 0) {
@@ -295,11 +323,41 @@ int ReadyForCopyOver(const std::string& source, const std::string& path, std::st
             refusal = place.Refusal();
         return errno == ENOENT ? 0 : errno;
     }
+    const mode_t lacked = (S_ISUID | S_ISGID) & ~from.st_mode;
     struct stat opened;
     int error = fstat(fd, &opened) == 0 ? 0 : errno;
-    if (error == 0 && S_ISREG(opened.st_mode) && (opened.st_mode & setIds & ~from.st_mode) != 0 &&
-        chmod(DescriptorPath(fd).c_str(), opened.st_mode & 07777 & ~(setIds & ~from.st_mode)) != 0)
-        error = errno;
+    if (error == 0 && S_ISREG(opened.st_mode)) {
+        replaced.found = true;
+        replaced.owner = opened.st_uid;
+        replaced.group = opened.st_gid;
+        replaced.mode = opened.st_mode & 07777 & ~lacked;
+        if ((opened.st_mode & lacked) != 0)
+            error = ChangeModeOf(fd, replaced.mode);
+    }
+    close(fd);
+    return error;
+}
+
+int KeepReplacedFile(const std::string& path, const ReplacedFile& replaced, std::string& refusal)
+{
+    if (!replaced.found)
+        return 0;
+    TrustedPath place;
+    int error = place.Walk(path, false);
+    const int fd = error == 0 ? place.OpenObject() : -1;
+    if (fd < 0) {
+        error = error != 0 ? error : errno;
+        if (error == EPERM)
+            refusal = place.Refusal();
+        return error == ENOENT ? 0 : error;
+    }
+    struct stat status;
+    error = fstat(fd, &status) == 0 ? 0 : errno;
+    // The owner first: a change of owner takes the set-ID bits away.
+    if (error == 0 && S_ISREG(status.st_mode) && (status.st_uid != replaced.owner || status.st_gid != replaced.group))
+        error = ChangeOwnerOf(fd, replaced.owner, replaced.group);
+    if (error == 0 && S_ISREG(status.st_mode))
+        error = ChangeModeOf(fd, replaced.mode);
     close(fd);
     return error;
 }

@@ -82,14 +82,38 @@ int OpenKeptFile(const std::string& path, int flags, std::string& refusal);
 // nothing is at the path; else the errno value met.
 int CheckKeptTree(const std::string& path, std::string& refusal);
 
+// A place that a privileged copy writes by its names, with a tool that follows what it finds
+// there: 0 when neither the folder that holds it nor any folder on the way to it can be written by
+// another user, by mode or access control list (not even a sticky one: a link put at a name the
+// copy makes there would be followed), and the place, when it is a folder, belongs to the
+// super-user or this process's user and is not writable by another either. Walked as WalkKept
+// walks (every link on the way is the super-user's or this process's user's). EPERM with the
+// refusal ("Refused to copy over ...") naming the folder; ENOENT when a folder on the way is
+// missing (the copy makes it, in a folder judged so); else the errno value met.
+int CheckPlaceToCopyOver(const std::string& path, std::string& refusal);
+
+// A regular file that a copy replaces: what the new file at its name is to keep of it.
+struct ReplacedFile {
+    bool found = false;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;  // its mode, less the set-ID bits that the copy's source lacks
+};
+
 // Readies the path for a copy of the object at source (not followed) that writes over what is
 // there, walked as TrustedPath walks without following the last name: a symbolic link at the path
 // is removed, so that the copy puts an entry of its own in its place instead of writing through
 // it; and a regular file there, when source is one, gives up the set-ID bits that source lacks,
 // through the object opened and judged, so that the new bytes never run with rights that their
-// own file does not give. 0 (also when nothing, or no folder on the way, is there: the copy makes
-// it or fails on it), EPERM with the refusal (not reported), or the errno value met.
-int ReadyForCopyOver(const std::string& source, const std::string& path, std::string& refusal);
+// own file does not give, and is noted in replaced. 0 (also when nothing, or no folder on the way,
+// is there: the copy makes it or fails on it), EPERM with the refusal (not reported), or the errno
+// value met.
+int ReadyForCopyOver(const std::string& source, const std::string& path, ReplacedFile& replaced, std::string& refusal);
+// After the copy: the regular file now at the path, the copy's, is given the owner, group and mode
+// of the one that it replaced (the set-ID bits only where the copy's source has them too), through
+// the object opened and judged. 0 also when nothing was replaced or nothing is there; EPERM with
+// the refusal (not reported), or the errno value met.
+int KeepReplacedFile(const std::string& path, const ReplacedFile& replaced, std::string& refusal);
 
 // A program that this process runs (a system tool), looked at before it is run by its path: 0 when
 // it may be run, as a kept file may be read (CheckKeptFile), but for its names: a plain file of the

@@ -84,35 +84,92 @@ TEST_F(SetupPatcherFault, ARelativeSystemRootIsRefusedNotTakenAsTheRealOne)
     EXPECT_EQ("", result.output);
 }
 
-TEST_F(SetupPatcherFault, ALinkPlantedInTheInstalledFolderStopsTheCopyBeforeItStarts)
+TEST_F(SetupPatcherFault, AnInstalledFolderThatOthersCanWriteStopsTheCopyBeforeItStarts)
 {
-    // Root copies over a folder that others can write, where nobody planted a link at the name of
-    // a file of the patch: nothing is copied, and what the link leads to stays as it was.
+    // Root copies over folders that others can write, where another user could swap a folder for
+    // a link while cp runs: nothing is copied, link planted or not, and the cause names the folder.
     if (!tolktest::CanRunAsNobody())
         GTEST_SKIP() << "cannot run as another user here";
     ASSERT_TRUE(tolktest::LetOthersThrough(sysroot_.Base()));
     InstallSetup(sysroot_, "1.0.0.1");
     const std::string installed = InstallFolder(sysroot_);
+    const std::string folder = sysroot_.Scratch() + "/Patch";
+    const std::string program = PlacePatcher(folder);
+    tolktest::MakeFolders(folder + "/PatchZR7_1.0/Setup.app/Contents");
+    WriteTextFile(folder + "/PatchZR7_1.0/ReadMe.txt", "patched");
+    WriteTextFile(folder + "/PatchZR7_1.0/Setup.app/Contents/added.txt", "added");
+    const auto expectRefused = [&](const std::string& writable) {
+        const PatcherResult result = RunPatcher(program, {});
+        EXPECT_EQ(3, result.exitCode);
+        EXPECT_NE(result.output.find("the folder \"" + writable + "\" can be written by "), std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find(": nothing was copied\n"), std::string::npos) << result.output;
+        EXPECT_FALSE(std::filesystem::exists(installed + "/ReadMe.txt"));
+        EXPECT_FALSE(std::filesystem::exists(installed + "/Setup.app/Contents/added.txt"));
+    };
+
+    // The folder copied into, a sticky one too, or one whose list names another user.
+    ASSERT_EQ(chmod(installed.c_str(), 01777), 0);
+    expectRefused(installed);
+    ASSERT_EQ(chmod(installed.c_str(), 0755), 0);
+    const std::string contents = installed + "/Setup.app/Contents";
+    ASSERT_TRUE(tolktest::NameNobodyInAccessList(contents, 7));
+    expectRefused(contents);
+
+    // With a link planted meanwhile, what it leads to stays as it was.
     ASSERT_EQ(chmod(installed.c_str(), 0777), 0);
     const std::string victim = sysroot_.Scratch() + "/victim";
     WriteTextFile(victim, "precious");
-    const std::string link = installed + "/ReadMe.txt";
-    ASSERT_EQ(tolktest::RunAsNobody([&]() { return symlink(victim.c_str(), link.c_str()) == 0; }),
-              tolktest::AsUser::kTrue);
+    ASSERT_EQ(
+        tolktest::RunAsNobody([&]() { return symlink(victim.c_str(), (installed + "/ReadMe.txt").c_str()) == 0; }),
+        tolktest::AsUser::kTrue);
+    EXPECT_EQ(3, RunPatcher(program, {}).exitCode);
+    EXPECT_EQ("precious", ReadTextFile(victim));
+}
+
+TEST_F(SetupPatcherFault, AReplacedFileKeepsItsOwnersAndTheSetIdBitsThatThePatchGivesIt)
+{
+    // cp makes each replaced file anew, as root, without set-ID bits: each gets back the owner,
+    // group and mode of the installed one, its set-ID bits where the patch's file has them too.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "owners can be given only as root";
+    InstallSetup(sysroot_, "1.0.0.1");
+    const std::string macos = InstallFolder(sysroot_) + "/Setup.app/Contents/MacOS";
     const std::string folder = sysroot_.Scratch() + "/Patch";
     const std::string program = PlacePatcher(folder);
-    tolktest::MakeFolders(folder + "/PatchZR7_1.0");
-    WriteTextFile(folder + "/PatchZR7_1.0/ReadMe.txt", "patched");
-    WriteTextFile(folder + "/PatchZR7_1.0/added.txt", "added");
+    const std::string patch = folder + "/PatchZR7_1.0/Setup.app/Contents/MacOS";
+    tolktest::MakeFolders(patch);
+    const struct {
+        const char* name;
+        mode_t installed;
+        uid_t owner;
+        gid_t group;
+        mode_t patched;
+        mode_t expected;
+    } files[] = {
+        {"helper", 06755, 0, 1, 04755, 04755},  // the patch delivers a set-user-ID helper again
+        {"tool", 04755, 0, 0, 0755, 0755},      // a set-ID bit that the patch's file lacks is not kept
+        {"Setup", 0750, 65534, 65534, 0644, 0750},
+    };
+    for (const auto& file : files) {
+        WriteTextFile(macos + "/" + file.name, "old");
+        ASSERT_EQ(chown((macos + "/" + file.name).c_str(), file.owner, file.group), 0);
+        ASSERT_EQ(chmod((macos + "/" + file.name).c_str(), file.installed), 0);
+        WriteTextFile(patch + "/" + file.name, "new");
+        ASSERT_EQ(chmod((patch + "/" + file.name).c_str(), file.patched), 0);
+    }
 
     const PatcherResult result = RunPatcher(program, {});
-    EXPECT_EQ(3, result.exitCode);
-    EXPECT_NE(result.output.find("Refused to follow the symbolic link \"" + installed + "/ReadMe.txt\" of user "),
-              std::string::npos)
-        << result.output;
-    EXPECT_NE(result.output.find(": nothing was copied\n"), std::string::npos) << result.output;
-    EXPECT_EQ("precious", ReadTextFile(victim));
-    EXPECT_FALSE(std::filesystem::exists(installed + "/added.txt"));
+    ASSERT_EQ(0, result.exitCode) << result.output;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        struct stat status;
+        ASSERT_EQ(lstat((macos + "/" + file.name).c_str(), &status), 0);
+        EXPECT_EQ("new", ReadTextFile(macos + "/" + file.name));
+        EXPECT_EQ(status.st_mode & 07777, file.expected);
+        EXPECT_EQ(status.st_uid, file.owner);
+        EXPECT_EQ(status.st_gid, file.group);
+    }
 }
 
 TEST_F(SetupPatcherFault, AKillAtAnyPointLeavesWhatARerunOfThePatchCompletes)
