@@ -6,11 +6,13 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -114,6 +116,28 @@ int Authorization::Spawn(const char* launcher, const char* path, char* const* ar
     pid = child;
     pipe = sockets[0];
     return kAuthorizationSuccess;
+}
+
+std::string AuthorizationProblem(int status)
+{
+    if (status == kAuthorizationCanceled)
+        return "the request for administrator rights was dismissed";
+    if (status == kAuthorizationDenied && geteuid() != 0 && access(kPkexec, X_OK) != 0)
+        return std::string("there is no ") + kPkexec + " on this machine to ask for administrator rights";
+    if (status == kAuthorizationToolExecuteFailure)
+        return std::string("the authoriser ") + kPkexec + " could not be started";
+    return "the administrator rights could not be obtained (status " + std::to_string(status) + ")";
+}
+
+std::string AuthoriserProblem(int waitStatus)
+{
+    if (!WIFEXITED(waitStatus))
+        return std::string();
+    if (WEXITSTATUS(waitStatus) == 126)
+        return "the request for administrator rights was dismissed or refused (pkexec ended with 126)";
+    if (WEXITSTATUS(waitStatus) == 127)
+        return "pkexec could not obtain administrator rights or start it (it ended with 127)";
+    return std::string();
 }
 
 uid_t InvokingUser()

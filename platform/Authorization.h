@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -49,6 +50,14 @@ public:
     // Test hook: Create uses the maker while it is set; an empty function restores the system's.
     static void SetMakerForTesting(Maker maker);
 };
+
+// Why the privileged copy of this program could not be had, for its user: from the status code that
+// creating the authorisation, CopyAdminRights or ExecuteWithPrivileges answered.
+std::string AuthorizationProblem(int status);
+// Why the authoriser did not run the program it was asked to, from the wait status of what
+// ExecuteWithPrivileges started: pkexec ends with 126 when the request was dismissed or refused and
+// with 127 when it could not authorise or start it. Empty otherwise: the status is the program's.
+std::string AuthoriserProblem(int waitStatus);
 
 // The user on whose behalf this process runs: the one who asked the authoriser for it, where it
 // was started through pkexec (which names that user in PKEXEC_UID, a variable that no caller of

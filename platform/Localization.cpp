@@ -1,13 +1,13 @@
 #include "platform/Localization.h"
 
 #include "platform/ProgramArguments.h"
+#include "platform/formats/AsciiText.h"
 #include "platform/formats/StringsTable.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 namespace platform {
@@ -59,7 +59,7 @@ std::string Normalized(const std::string& name)
 {
     std::string result;
     for (char c : name)
-        result += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        result += c == '_' ? '-' : AsciiLower(c);
     return result;
 }
 

@@ -201,7 +201,11 @@ function show(name) {
     quit.textContent = page.quit || 'Quit';
 }
 
+// A page that ends the run: a failure's text goes to the log as its error too, which Setup names
+// on the standard error when the run ends.
 function message(title, text, exitCode) {
+    if (exitCode !== EXIT_DONE)
+        call('Log', 2, text.replace(/<\/p><p>/g, ' ').replace(/<[^>]*>/g, ''));
     pages.current = function () { return pages.message(title, text, exitCode); };
     show('current');
 }

@@ -6,6 +6,7 @@
 #include "platform/files/TrustedChanges.h"
 #include "platform/files/TrustedFiles.h"
 #include "platform/files/TrustedPath.h"
+#include "platform/formats/AsciiText.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <mutex>
 #include <set>
@@ -39,13 +39,6 @@ bool OneLine(const std::string& text)
     return text.find_first_of("\t\n\r") == std::string::npos;
 }
 
-std::string Lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // Whether the bundle's document types claim the extension (already lower-cased).
 bool ClaimsExtension(const std::string& application, const std::string& extension)
 {
@@ -61,7 +54,7 @@ bool ClaimsExtension(const std::string& application, const std::string& extensio
             continue;
         for (const PropertyValuePtr& claimed : extensions->ArrayItems()) {
             if (claimed && claimed->GetType() == PropertyValue::kString &&
-                (claimed->StringValue() == "*" || Lowered(claimed->StringValue()) == extension))
+                (claimed->StringValue() == "*" || AsciiLowered(claimed->StringValue()) == extension))
                 return true;
         }
     }
@@ -166,8 +159,9 @@ bool ApplicationsForDocument(const std::string& path, std::vector<std::string>& 
         return false;
     const std::string::size_type slash = path.find_last_of('/');
     const std::string::size_type dot = path.find_last_of('.');
-    const std::string extension =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? Lowered(path.substr(dot + 1)) : "";
+    const std::string extension = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                      ? AsciiLowered(path.substr(dot + 1))
+                                      : "";
 
     std::vector<RegisteredApplication> registered;
     if (!ReadApplicationRegistry(registered))

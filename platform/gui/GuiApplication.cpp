@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +110,33 @@ void KeepSettingsInMemoryWithoutSessionBus()
     setenv("GSETTINGS_BACKEND", "memory", 0);
 }
 
+// The notification of the toolkit's settings objects, but for the setting "gtk-modules".
+void (*gSettingsNotify)(GObject*, GParamSpec*) = nullptr;
+
+void NotifySettingButModules(GObject* settings, GParamSpec* setting)
+{
+    if (std::strcmp(setting->name, "gtk-modules") != 0 && gSettingsNotify != nullptr)
+        gSettingsNotify(settings, setting);
+}
+
+// For a process that acts for another user on that user's display: the toolkit loads the
+// modules that its environment names, and those that the display's settings name (XSETTINGS
+// "Gtk/Modules", which the user's settings manager gives): when it sees the display opened, and
+// whenever its settings object is told that the setting has a value (the object's class does
+// that, when it is made and at every change). So the environment loses them, the display is
+// opened before the toolkit starts to watch for displays, and the class passes that setting over.
+void KeepOutModulesOfTheUser(int& argc, char**& argv)
+{
+    for (const char* name : {"GTK_MODULES", "GTK3_MODULES", "GTK_PATH", "GTK_EXE_PREFIX"})
+        unsetenv(name);
+    GObjectClass* settings = G_OBJECT_CLASS(g_type_class_ref(GTK_TYPE_SETTINGS));  // kept for good
+    if (settings->notify != NotifySettingButModules) {
+        gSettingsNotify = settings->notify;
+        settings->notify = NotifySettingButModules;
+    }
+    gdk_init_check(&argc, &argv);
+}
+
 }  // namespace
 
 bool GuiApplication::Load(const std::vector<std::string>& arguments)
@@ -135,9 +163,14 @@ bool GuiApplication::Load(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     int argc = static_cast<int>(copies.size());
     char** argvPointer = argv.data();
+    if (forAnotherUser)
+        KeepOutModulesOfTheUser(argc, argvPointer);
     state.loaded = gtk_init_check(&argc, &argvPointer);
     if (!state.loaded)
         return false;
+    // The toolkit set the locale from the user's language, which its windows speak; numbers are
+    // read and written as scripts and files have them, whatever the language ("1.5", never "1,5").
+    setlocale(LC_NUMERIC, "C");
 
     // Tasks that other threads send the main thread run from the GLib loop; g_idle_add may be
     // called from any thread.

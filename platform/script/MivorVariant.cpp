@@ -1,7 +1,10 @@
 #include "platform/script/MivorVariant.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -26,17 +29,15 @@ bool IsScriptWhiteSpace(char16_t unit)
 }
 
 // The shortest decimal digits that read back as the value, and the exponent n of ES5 9.8.1
-// (value = 0.digits x 10^n).
+// (value = 0.digits x 10^n). Never through the C library's formatting, which follows the
+// locale (the wizard's toolkit sets it from the user's language: "4,93e+02").
 void ShortestDigits(double value, std::string& digits, int& n)
 {
     char buffer[40];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buffer, sizeof(buffer), "%.*e", precision - 1, value);
-        if (std::strtod(buffer, nullptr) == value)
-            break;
-    }
-    // buffer is "d.ddde[+-]xx" or "de[+-]xx".
-    const std::string text(buffer);
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific);
+    // "d.ddde[+-]xx" or "de[+-]xx".
+    const std::string text(buffer, written.ptr);
     const std::size_t e = text.find('e');
     digits.clear();
     for (std::size_t i = 0; i < e; ++i) {
@@ -181,7 +182,9 @@ double StringToNumber(const String& text)
         return -std::numeric_limits<double>::infinity();
     if (!ValidDecimal(ascii))
         return std::numeric_limits<double>::quiet_NaN();
-    return std::strtod(ascii.c_str(), nullptr);
+    // In the "C" locale, whatever the process's: under a comma-decimal one, "1.5" would read as 1.
+    static const locale_t kPlain = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return strtod_l(ascii.c_str(), nullptr, kPlain);
 }
 
 Variant::Variant() : type_(kUndefined), boolean_(false), number_(0) {}

@@ -33,9 +33,13 @@ TEST_F(SilentSetupBootstrapperFaultTest, TheBootstrapperGoesOnlyWithTheLastPaylo
         early + "/resources/common/scripts/silentWorkflow.js",
         "var answer = utils.parseAnswer(InstallBootstrapper('remove', 'de', '1'));\n"
         "if (!utils.isError(answer) || answer._error !== '18' || answer.installedPayloads !== '3')\n"
-        "    throw new Error('answered ' + JSON.stringify(answer));\n");
+        "    throw new Error('answered ' + JSON.stringify(answer));\n"
+        "Log(2, 'the bootstrapper was not removed');\n"
+        "SetWorkflowExitCode(22);\n");
     result = Run(early);
-    ASSERT_EQ(result.exitCode, 0) << result.output << result.errorOutput;
+    ASSERT_EQ(result.exitCode, 22) << result.output << result.errorOutput;
+    EXPECT_THAT(result.errorOutput, HasSubstr("Setup: cause: The bootstrapper of collection " + kSuite +
+                                              " is not removed: 3 of its payloads are still installed"));
     EXPECT_THAT(Tree(Orvex("/Installers")), UnorderedElementsAre(kSuite, kSuite + "/ReadMe.txt"));
     EXPECT_THAT(Tree(Orvex("/Uninstall")), UnorderedElementsAre(kSketchbook + ".js", kBrushes + ".js", kSuite + ".js"));
     EXPECT_THAT(Query("SELECT collectionID FROM tolk_collection"), ElementsAre(kSuite));

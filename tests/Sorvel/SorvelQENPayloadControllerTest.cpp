@@ -1,5 +1,6 @@
 // The command engine's controller on the install thread: progress as percent, and a cancel
 // request turned into a question whose answer decides whether the engine goes on.
+#include "Common/source/xplat/RunReport.h"
 #include "Sorvel/source/mac/SorvelQENPayloadController.h"
 #include "Sorvel/source/xplat/ThreadPayloadOperation.h"
 #include "Sorvel/source/xplat/UIThreadOperationManager.h"
@@ -130,6 +131,7 @@ TEST_F(SorvelQENPayloadControllerTest, CancelRequestAsksTheUser)
     };
     for (const Case& c : {Case{TolkUIRequest::kResponseNo, true, false}, Case{TolkUIRequest::kResponseYes, false, true},
                           Case{TolkUIRequest::kResponseUnknown, false, true}, Case{16, false, true}}) {
+        RunReport::Reset();
         Decision decision;
         auto thread = Start({TolkMessages::kCancelRequest}, Decide(decision));
         std::string id;
@@ -140,7 +142,11 @@ TEST_F(SorvelQENPayloadControllerTest, CancelRequestAsksTheUser)
         WaitUntilFinished(*thread);
         EXPECT_EQ(decision.goOn, c.goOn) << c.answer;
         EXPECT_EQ(decision.cancelled, c.cancelled) << c.answer;
+        // Whatever the answer that cancels, the run tells its user it was cancelled, and no error.
+        EXPECT_EQ(RunReport::Gathered().cancelled, c.cancelled) << c.answer;
+        EXPECT_EQ(RunReport::Gathered().reason, "") << c.answer;
     }
+    RunReport::Reset();
 }
 
 TEST_F(SorvelQENPayloadControllerTest, StopsWithoutCancellingWhenNobodyCanAnswer)

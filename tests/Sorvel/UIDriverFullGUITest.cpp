@@ -294,13 +294,21 @@ TEST_F(UIDriverFullGUITest, AnotherPayloadLanguageRelaunchesInIt)
             << row.variable << " in" << environment;
 }
 
-TEST_F(UIDriverFullGUITest, ARefusedAuthorizationEndsTheProcess)
+TEST_F(UIDriverFullGUITest, ARefusedAuthorizationEndsTheProcessAndSaysWhy)
 {
-    MakeRelaunchedProgram();
+    const std::string record = MakeRelaunchedProgram();
     engine_->SetEngineLocale("de_DE");
     Authorize(platform::kAuthorizationCanceled);
     EXPECT_EXIT(UIDriverFullGUI::RespawnAndAuthorizeIfNeeded(*engine_), ::testing::ExitedWithCode(0), "");
+    const char* const kCause =
+        "Setup: The copy of Setup with administrator rights could not be started: .*\\. "
+        "Run Setup as root, or with -norespawn to run it without administrator rights\\.";
     Authorize(platform::kAuthorizationDenied);
-    EXPECT_EXIT(UIDriverFullGUI::RespawnAndAuthorizeIfNeeded(*engine_), ::testing::ExitedWithCode(4), "");
-    EXPECT_FALSE(std::ifstream(sysroot_.Scratch() + "/relaunched.txt").good());
+    EXPECT_EXIT(UIDriverFullGUI::RespawnAndAuthorizeIfNeeded(*engine_), ::testing::ExitedWithCode(4), kCause);
+    EXPECT_FALSE(std::ifstream(record).good());
+    // The authoriser ran, and refused: pkexec ends so when its request is dismissed.
+    tolktest::WriteTextFile(RelaunchedProgram(), "#!/bin/sh\nexit 126\n");
+    Authorize(platform::kAuthorizationSuccess);
+    EXPECT_EXIT(UIDriverFullGUI::RespawnAndAuthorizeIfNeeded(*engine_), ::testing::ExitedWithCode(126),
+                "dismissed or refused \\(pkexec ended with 126\\)");
 }

@@ -18,12 +18,14 @@ int AuthExec::preAuthorize()
     std::unique_ptr<platform::Authorization> authorization;
     int status = platform::Authorization::Create(authorization);
     if (status != platform::kAuthorizationSuccess || !authorization) {
+        failedStatus_ = status != platform::kAuthorizationSuccess ? status : platform::kAuthorizationInternalError;
         platform::SystemLog((boost::format("Unable to create authorization (%d)") % status).str());
         authRef_.reset();
         return 2;
     }
     authRef_ = std::move(authorization);
     status = authRef_->CopyAdminRights();
+    failedStatus_ = status;
     if (status == platform::kAuthorizationSuccess) {
         authorized_ = true;
         return 0;
@@ -66,6 +68,7 @@ bool AuthExec::execute()
     int pipe = -1;
     const int status = authRef_->ExecuteWithPrivileges(command_.c_str(), argv.data(), child, pipe);
     if (status != platform::kAuthorizationSuccess) {
+        failedStatus_ = status;
         platform::SystemLog((boost::format("AuthorizationExecuteWithPrivileges failed with status: %d") % status).str());
         return false;
     }

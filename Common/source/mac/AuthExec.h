@@ -33,6 +33,9 @@ public:
 
     // -1 until a wait succeeded; then the child's raw wait status.
     int waitStatus() const { return waitStatus_; }
+    // The authorisation's status code of the last step that failed (creating it, obtaining the
+    // rights or starting the command); kAuthorizationSuccess while none has.
+    int failedStatus() const { return failedStatus_; }
 
     // Runs the command with administrator rights and blocks until it has ended. The child's output
     // goes to the delegate, or is read and dropped when there is none. False without rights,
@@ -48,5 +51,6 @@ private:
     std::string command_;
     std::vector<std::string> arguments_;
     int waitStatus_;
+    int failedStatus_ = platform::kAuthorizationSuccess;
     StdoutDelegate stdoutDelegate_;
 };

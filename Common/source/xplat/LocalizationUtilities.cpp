@@ -1,6 +1,6 @@
 #include "LocalizationUtilities.h"
 
-#include <cctype>
+#include "platform/formats/AsciiText.h"
 
 namespace LocalizationUtilities {
 
@@ -24,19 +24,10 @@ const struct {
     {"th_TH", true}, {"tr_TR", true}, {"uk_UA", true}, {"vi_VN", true}, {"zh_CN", true},  {"zh_TW", false},
 };
 
-std::string Lowered(const std::string& text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (char c : text)
-        result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
-
 // The keys of one code ll_RR: ll (when it owns the language), ll-rr, ll_RR and ll_rr.
 void AddCode(std::map<std::string, std::string>& table, const std::string& code, bool ownsLanguage)
 {
-    const std::string lower = Lowered(code);
+    const std::string lower = platform::AsciiLowered(code);
     if (ownsLanguage)
         table[code.substr(0, 2)] = code;
     table[lower.substr(0, 2) + "-" + lower.substr(3)] = code;
@@ -80,7 +71,7 @@ std::string Convert1766ToOrvexLanguage(const std::string& tag)
         found = table.find(key);
     }
     if (found == table.end()) {
-        key = Lowered(key);
+        key = platform::AsciiLowered(key);
         found = table.find(key);
     }
     if (found == table.end() && key.size() > 2) {

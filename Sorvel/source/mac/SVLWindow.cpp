@@ -36,9 +36,11 @@ bool SVLWindow::windowShouldClose()
     alert.informativeText = SVLPageBridge::LocalizedString("QuitConfirmationMessage");
     const int response = platform::RunModalAlert(alert);
     const bool quit = response == platform::kAlertDefaultReturn || response == platform::kAlertErrorReturn;
-    // Quitting before the end is no success, whatever the page had set: the caller is told.
-    if (quit && UIDriverFullGUI::UIDriverFullGUIData::sInstallerEngine != nullptr)
-        UIDriverFullGUI::UIDriverFullGUIData::sInstallerEngine->SetExitCode(SorvelConstants::kExitUserQuit);
+    // Quitting before the end is no success: the caller is told, unless the run has already
+    // failed, which stays what it ends with.
+    InstallerEngine* engine = UIDriverFullGUI::UIDriverFullGUIData::sInstallerEngine;
+    if (quit && engine != nullptr && engine->GetExitCode() == 0)
+        engine->SetExitCode(SorvelConstants::kExitUserQuit);
     return quit;
 }
 

@@ -81,12 +81,15 @@ bool SorvelQENPayloadController::HandleControlMessages()
         case TolkUIRequest::kResponseUnknown:
             operation_.AppendToLog(LogAppender::kLogError, "GetUserResponseOption() result was kResponseUnknown, cancelling.");
             cancelled_ = true;
+            // A cancel all the same: the line above is no error of the run's.
+            RunReport::NoteCancelled();
             answer = false;
             break;
         default:
             operation_.AppendToLog(LogAppender::kLogError,
                                    "GetUserResponseOption() returned an unexpected result, cancelling.");
             cancelled_ = true;
+            RunReport::NoteCancelled();
             answer = false;
             break;
         }

@@ -7,6 +7,7 @@
 #include "Common/source/xplat/JSONUtilities.h"
 #include "Common/source/xplat/Logger.h"
 #include "Common/source/xplat/NamedLock.h"
+#include "Common/source/xplat/RunReport.h"
 #include "DataAccessUtilities.h"
 #include "InstallPayloadOperation.h"
 #include "InstallThirdPartyPayloadOperation.h"
@@ -248,14 +249,19 @@ std::string SorvelMutationAccess::RefusedWhileSuiteInstalled(const PropertyMap& 
         return std::string();
     // The bootstrapper's script would remove its files and itself, but the database keeps a
     // collection that holds installed payloads: the suite could never be removed after that.
+    // The script that asked says only that it failed: the standard error names this cause.
     if (listed != kCapsOK) {
-        WriteLog(LogAppender::kLogError, "The bootstrapper of collection " + collection +
-                                             " is not removed: which of its payloads are installed is unknown (error " +
-                                             std::to_string(listed) + ")");
+        const std::string why = "The bootstrapper of collection " + collection +
+                                " is not removed: which of its payloads are installed is unknown (error " +
+                                std::to_string(listed) + ")";
+        WriteLog(LogAppender::kLogError, why);
+        RunReport::NoteCause(why);
         return Error(SorvelJSPublisherUtilities::kJSResultCAPSCallFailed);
     }
-    WriteLog(LogAppender::kLogError, "The bootstrapper of collection " + collection + " is not removed: " +
-                                         std::to_string(count) + " of its payloads are still installed");
+    const std::string why = "The bootstrapper of collection " + collection +
+                            " is not removed: " + std::to_string(count) + " of its payloads are still installed";
+    WriteLog(LogAppender::kLogError, why);
+    RunReport::NoteCause(why);
     return MakeJSONErrorObj(SorvelJSPublisherUtilities::kJSResultOperationStartFailed,
                             {{"installedPayloads", std::to_string(count)}});
 }

@@ -278,8 +278,19 @@ std::string SorvelMutationAccess::RefusedWithoutAdministratorRights() const
     const std::string folder = FileSystemPath(database).Parent().AsUTF8String();
     const bool writable = access(folder.c_str(), W_OK) == 0 && (access(database.c_str(), W_OK) == 0 ||
                                                                 (errno == ENOENT && access(folder.c_str(), F_OK) == 0));
-    if (writable || access(folder.c_str(), F_OK) != 0)
+    if (writable)
         return std::string();
+    if (access(folder.c_str(), F_OK) != 0) {
+        // Not there yet: made by the run where this user may make folders, in the nearest one that is.
+        FileSystemPath above = FileSystemPath(folder).Parent();
+        while (access(above.AsUTF8String().c_str(), F_OK) != 0 && above.AsUTF8String() != above.Parent().AsUTF8String())
+            above = above.Parent();
+        if (access(above.AsUTF8String().c_str(), W_OK | X_OK) == 0)
+            return std::string();
+        return WithoutAdministratorRights(
+            "Unable to make the installation database \"" + database + "\" in \"" + above.AsUTF8String() + "\"",
+            "making it");
+    }
     return WithoutAdministratorRights(
         "Unable to change the installation database \"" + database + "\": a Setup run as root made it", "using it");
 }

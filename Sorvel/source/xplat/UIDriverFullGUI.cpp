@@ -130,6 +130,21 @@ bool UIDriverFullGUI::Run()
     return true;
 }
 
+namespace {
+
+// The relaunch ends the process: its user hears why no copy with administrator rights runs, and
+// what else will do.
+void ReportUnstartedCopy(const std::string& why)
+{
+    const std::string text = "The copy of Setup with administrator rights could not be started: " + why +
+                             ". Run Setup as root, or with -norespawn to run it without administrator rights.";
+    if (Logger* logger = LogFactory::Instance().GetLogger(SorvelConstants::kSorvelLog))
+        logger->AppendToLog(LogAppender::kLogError, text);
+    std::cerr << "Setup: " << text << std::endl;
+}
+
+}  // namespace
+
 void UIDriverFullGUI::RespawnAndAuthorizeIfNeeded(InstallerEngine& engine)
 {
     std::string interfaceLanguage;
@@ -143,6 +158,8 @@ void UIDriverFullGUI::RespawnAndAuthorizeIfNeeded(InstallerEngine& engine)
 
     AuthExec exec;
     const int authorized = exec.preAuthorize();
+    if (authorized == 2)
+        ReportUnstartedCopy(platform::AuthorizationProblem(exec.failedStatus()));
     if (authorized != 0)
         std::exit(RelaunchExitCode(authorized, false, 0));
 
@@ -163,6 +180,9 @@ void UIDriverFullGUI::RespawnAndAuthorizeIfNeeded(InstallerEngine& engine)
     exec.setArguments(commandArguments);
     exec.setCommand(command);
     const bool ran = exec.execute();
+    if (!ran || !platform::AuthoriserProblem(exec.waitStatus()).empty())
+        ReportUnstartedCopy(ran ? platform::AuthoriserProblem(exec.waitStatus())
+                                : platform::AuthorizationProblem(exec.failedStatus()));
     std::exit(RelaunchExitCode(0, ran, exec.waitStatus()));
 }
 

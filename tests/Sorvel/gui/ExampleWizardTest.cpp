@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -373,18 +375,95 @@ TEST_F(ExampleWizardTest, QuittingEndsWith23AndSaysSoAlsoWhenThePageIsStuck)
     EXPECT_EQ(setupQuit.str().substr(0, setupQuit.str().find('\n') + 1), "Setup: the user quit before the end\n");
     EXPECT_THAT(setupQuit.str(), Not(HasSubstr("logged no error")));
     nib_->webView().TerminatePageProcessForTesting();
+
+    // After a failure, the same quit leaves the run's own exit code.
+    engine_->SetExitCode(22);
+    Start();
+    ASSERT_TRUE(WaitForPage("welcome"));
+    nib_->webView().EvaluateScript("for (;;) {}");
+    nib_->window().Window().PerformClose();
+    EXPECT_TRUE(WaitFor([]() { return platform::GuiApplication::IsTerminating(); }));
+    EXPECT_EQ(alerts_.size(), 2u);
+    EXPECT_EQ(engine_->GetExitCode(), 22);
+    nib_->webView().TerminatePageProcessForTesting();
 }
 
 TEST_F(ExampleWizardTest, ASetupThatHoldsTheSetupLockKeepsTheWizardFromStarting)
 {
     boost::shared_ptr<NamedLock> lock;
     ASSERT_TRUE(NamedLock::AcquireLock(SorvelConstants::kSetupLockName, lock));
+    RunReport::Reset();
     Start();
     ASSERT_TRUE(WaitForPage("current"));
     EXPECT_EQ(Text("title"), "Setup is already running");
     Click("next");
     EXPECT_TRUE(platform::GuiApplication::IsTerminating());
     EXPECT_EQ(engine_->GetExitCode(), 20);
+    // The standard error says why, as the silent workflow's does.
+    std::ostringstream report;
+    FailureReport::Write(report, engine_->GetExitCode(), false);
+    EXPECT_THAT(report.str(), HasSubstr("Setup: Another Setup is running."));
 }
+
+// The wizard under the user's language, made for the test from the C library's sources: the
+// toolkit sets the process's locale from it, and the payloads' scripts and the records still
+// give what they give under C.UTF-8 (German and Turkish write "1,5" for 1.5).
+class ExampleWizardLanguageTest : public ExampleWizardTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/tolk-locales-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        locales_ = folder;
+        const std::string name = GetParam();
+        const std::string command = "localedef -i " + name.substr(0, name.find('.')) + " -f UTF-8 " + locales_ + "/" +
+                                    name + " > /dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            GTEST_SKIP() << "cannot make the locale " << name << " (Debian package locales)";
+        setenv("LOCPATH", locales_.c_str(), 1);
+        setenv("LC_ALL", name.c_str(), 1);
+        ExampleWizardTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ExampleWizardTest::TearDown();
+        unsetenv("LC_ALL");
+        unsetenv("LOCPATH");
+        fs::remove_all(locales_);
+    }
+
+    std::string locales_;
+};
+
+TEST_P(ExampleWizardLanguageTest, ScriptsAndRecordsReadAndWriteNumbersAsUnderCUtf8)
+{
+    // The toolkit took the language: its windows speak it.
+    ASSERT_STREQ(setlocale(LC_CTYPE, nullptr), GetParam());
+    // The application's record gets its signature from a number.
+    const std::string instructions = media_ + "/payloads/OrvexSketchbook/OrvexSketchbook.dmg/Instructions.js";
+    std::string text = ReadTextFile(instructions);
+    ASSERT_NE(text.find("'20240611.1'"), std::string::npos);
+    text.replace(text.find("'20240611.1'"), 12, "20240611.5");
+    WriteTextFile(instructions, text);
+
+    Start();
+    WalkToTheInstall();
+    ASSERT_TRUE(WaitForPage("finished"));
+    EXPECT_THAT(Text("outcome"), HasSubstr("Orvex Sketchbook 2.0 in "));
+    capstest::RawDatabase database(Orvex("/caps/caps.db"));
+    EXPECT_EQ(database.Rows("SELECT signature FROM tolk_payload WHERE productName = 'Orvex Sketchbook'"),
+              std::vector<std::string>{"20240611.5"});
+    struct stat info;
+    ASSERT_EQ(stat(sysroot_.Path("/Applications/Orvex Sketchbook/Orvex Sketchbook.app/Contents/MacOS").c_str(), &info),
+              0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    Click("next");
+    EXPECT_EQ(engine_->GetExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommaDecimals, ExampleWizardLanguageTest, ::testing::Values("de_DE.UTF-8", "tr_TR.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(0, 2);
+                         });
 
 }  // namespace tolktest

@@ -1,8 +1,13 @@
 // The built Setup in its default mode: the wizard on a medium laid out as a real one.
+#include "tests/support/OtherUser.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempSystemRoot.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -134,4 +139,54 @@ TEST_F(SetupWizardRunTest, LinksAndManifestErrorPagesOpenAsTheDesktopOpensThem)
     // A local file reaches the application as its path.
     EXPECT_EQ(tolktest::ReadTextFile(record),
               "http://example.invalid/more\n" + sysroot_.Home() + "/Desktop/Tolk Setup Errors/errors.html\n");
+}
+
+TEST_F(SetupWizardRunTest, AUserWithoutAdministratorRightsIsToldToRunSetupAsRoot)
+{
+    // The example's wizard, started by a user with -norespawn in a root where only root may
+    // install: its page says that Setup needs administrator rights, and the run ends failed with
+    // that cause. The page's Quit is clicked as soon as a page of that kind shows.
+    if (!tolktest::CanRunAsNobody())
+        GTEST_SKIP() << "cannot run as another user here";
+    for (const char* part : {"Bootstrapper.dmg", "resources"})
+        std::filesystem::copy(
+            std::string(TOLK_SOURCE_DIR "/examples/") + part, medium_ + "/" + part,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    const std::string wizard = medium_ + "/resources/wizard.js";
+    // Each page is passed as a user would pass it; the outcome goes to the log.
+    tolktest::WriteTextFile(wizard, tolktest::ReadTextFile(wizard) +
+                                        "\nvar tolkShow = show;\n"
+                                        "show = function (name) {\n"
+                                        "    tolkShow(name);\n"
+                                        "    setTimeout(function () {\n"
+                                        "        if (name === 'licence')\n"
+                                        "            document.getElementById('accept').click();\n"
+                                        "        var outcome = document.getElementById('outcome');\n"
+                                        "        if (outcome)\n"
+                                        "            call('Log', 2, 'page ' + name + ': ' + outcome.textContent);\n"
+                                        "        if (name !== 'progress')\n"
+                                        "            next();\n"
+                                        "    }, 0);\n"
+                                        "};\n");
+    ASSERT_TRUE(tolktest::LetOthersThrough(sysroot_.Base()));
+    ASSERT_EQ(chown(sysroot_.Home().c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
+    // The display's cookie, as the user's own.
+    std::string cookie;
+    if (const char* authority = std::getenv("XAUTHORITY")) {
+        cookie = sysroot_.Home() + "/.Xauthority";
+        std::filesystem::copy_file(authority, cookie);
+        ASSERT_EQ(chown(cookie.c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
+    }
+    // A page that waits for a click it never gets ends by the timeout instead.
+    const tolktest::ProgramResult result = tolktest::RunCapturingOutput(
+        "/usr/bin/timeout", {"120", medium_ + "/Setup.app/Contents/MacOS/Setup", "-norespawn"}, "", "", [&cookie]() {
+            if (!cookie.empty())
+                setenv("XAUTHORITY", cookie.c_str(), 1);
+            return tolktest::BecomeNobody();
+        });
+    EXPECT_EQ(result.exitCode, 22) << result.output << result.errorOutput;
+    EXPECT_THAT(result.errorOutput, ::testing::HasSubstr("Setup: page finished: "));
+    EXPECT_THAT(result.errorOutput, ::testing::HasSubstr(" failed: Setup needs administrator rights to install, repair "
+                                                         "or remove payloads. Run Setup as root."));
+    EXPECT_THAT(result.errorOutput, ::testing::HasSubstr("Setup runs without administrator rights (-norespawn)"));
 }
