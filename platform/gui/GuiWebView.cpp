@@ -3,6 +3,7 @@
 #include "platform/desktop/Workspace.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/GuiWindow.h"
+#include "platform/gui/PageScheme.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -104,21 +105,15 @@ bool LocalFilePath(const std::string& url, std::string& path)
     return local;
 }
 
-// Whether the URLs name the same document; WebKit may spell a file URL otherwise than GLib.
-bool SameDocument(const std::string& one, const std::string& other)
-{
-    if (one == other)
-        return true;
-    std::string onePath;
-    std::string otherPath;
-    return LocalFilePath(one, onePath) && LocalFilePath(other, otherPath) && onePath == otherPath;
-}
-
 // One context for every view, which keeps nothing on disk: the views' processes would otherwise
 // write their storage below the user's data folder, also after the program has let go of it.
 WebKitWebContext* SharedWebContext()
 {
-    static WebKitWebContext* const context = webkit_web_context_new_ephemeral();
+    static WebKitWebContext* const context = []() {
+        WebKitWebContext* made = webkit_web_context_new_ephemeral();
+        RegisterPageScheme(made);
+        return made;
+    }();
     return context;
 }
 
@@ -181,8 +176,8 @@ struct GuiWebView::Signals {
             // gets no answer to decide on (about:blank): that one is refused here, before any
             // script of it runs, and the view goes back to the page it left.
             const gchar* uri = webkit_web_view_get_uri(webView);
-            view->ownPage_ = uri != nullptr &&
-                             ((!view->ownURL_.empty() && SameDocument(view->ownURL_, uri)) || view->InPageFolder(uri));
+            view->ownPage_ = uri != nullptr && ((!view->ownURL_.empty() && view->SameDocument(view->ownURL_, uri)) ||
+                                                view->InPageFolder(uri));
             if (view->ownPage_) {
                 view->shownURL_ = uri;
             } else {
@@ -291,7 +286,7 @@ struct GuiWebView::Signals {
         const gchar* requested = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
         const gchar* answered = response != nullptr ? webkit_uri_response_get_uri(response) : nullptr;
         const std::string url = answered != nullptr ? answered : (requested != nullptr ? requested : "");
-        if (!view->pendingURL_.empty() && requested != nullptr && SameDocument(view->pendingURL_, requested)) {
+        if (!view->pendingURL_.empty() && requested != nullptr && view->SameDocument(view->pendingURL_, requested)) {
             view->pendingURL_.clear();
             return FALSE;
         }
@@ -458,21 +453,49 @@ void GuiWebView::SetScrollingEnabled(bool enabled)
 void GuiWebView::SetPageFolder(const std::string& folder)
 {
     pageFolder_.clear();
-    if (folder.empty())
-        return;
-    pageFolder_ = std::filesystem::path(folder).lexically_normal().string();
-    if (pageFolder_.empty() || pageFolder_.back() != '/')
-        pageFolder_ += '/';
+    if (!folder.empty()) {
+        pageFolder_ = std::filesystem::path(folder).lexically_normal().string();
+        if (pageFolder_.empty() || pageFolder_.back() != '/')
+            pageFolder_ += '/';
+    }
+    SetSchemePageFolder(view_, pageFolder_);
+}
+
+bool GuiWebView::DocumentPath(const std::string& url, std::string& path) const
+{
+    std::string relative;
+    if (!pageFolder_.empty() && PageSchemeRelativePath(url, relative)) {
+        path = pageFolder_ + relative;
+        return true;
+    }
+    return LocalFilePath(url, path);
+}
+
+bool GuiWebView::SameDocument(const std::string& one, const std::string& other) const
+{
+    if (one == other)
+        return true;
+    std::string onePath;
+    std::string otherPath;
+    return DocumentPath(one, onePath) && DocumentPath(other, otherPath) && onePath == otherPath;
 }
 
 bool GuiWebView::InPageFolder(const std::string& url) const
 {
     std::string path;
-    return !pageFolder_.empty() && LocalFilePath(url, path) && path.compare(0, pageFolder_.size(), pageFolder_) == 0;
+    return !pageFolder_.empty() && DocumentPath(url, path) && path.compare(0, pageFolder_.size(), pageFolder_) == 0;
 }
 
 void GuiWebView::LoadFile(const std::string& path)
 {
+    // A page of the page folder is shown under the folder's own origin, with the frames of its
+    // pages.
+    const std::string normal = std::filesystem::path(path).lexically_normal().string();
+    if (!pageFolder_.empty() && normal.compare(0, pageFolder_.size(), pageFolder_) == 0 &&
+        normal.size() > pageFolder_.size()) {
+        LoadURL(PageSchemeURL(normal.substr(pageFolder_.size())));
+        return;
+    }
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (uri == nullptr)
         return;

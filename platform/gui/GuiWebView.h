@@ -107,6 +107,11 @@ private:
     void NavigationRefused(const std::string& url);
     void HidePlaceholder();
     void RunAlert(const std::string& message, bool ownPage, std::vector<std::string>& replies);
+    // The file of a file URL or of a URL of the page folder's own origin (see PageScheme), lexically
+    // normal; false for any other URL.
+    bool DocumentPath(const std::string& url, std::string& path) const;
+    // Whether the URLs name the same document; WebKit may spell a URL otherwise than GLib.
+    bool SameDocument(const std::string& one, const std::string& other) const;
     // Whether the URL is that of a file in the page folder.
     bool InPageFolder(const std::string& url) const;
 
