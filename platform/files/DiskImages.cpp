@@ -4,15 +4,23 @@
 #include <archive_entry.h>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <locale.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -64,6 +72,39 @@ public:
 
 private:
     archive_entry* entry_;
+};
+
+// UTF-8 as the character type of the calling thread while an image is read or written, its other
+// categories (number formats among them) left as they were. libarchive converts the names that an
+// image stores as UTF-8 (a zip entry flagged so) or UTF-16 (Joliet) into the character type of
+// the thread: in the C locale, which a program has until it sets another, such a name is lost.
+class UTF8CharacterType {
+public:
+    UTF8CharacterType()
+    {
+        const locale_t current = duplocale(uselocale(static_cast<locale_t>(0)));
+        if (current == static_cast<locale_t>(0))
+            return;
+        locale_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", current);
+        if (locale_ == static_cast<locale_t>(0)) {
+            freelocale(current);
+            return;
+        }
+        previous_ = uselocale(locale_);
+    }
+    ~UTF8CharacterType()
+    {
+        if (locale_ == static_cast<locale_t>(0))
+            return;
+        uselocale(previous_);
+        freelocale(locale_);
+    }
+    UTF8CharacterType(const UTF8CharacterType&) = delete;
+    UTF8CharacterType& operator=(const UTF8CharacterType&) = delete;
+
+private:
+    locale_t locale_ = static_cast<locale_t>(0);
+    locale_t previous_ = static_cast<locale_t>(0);
 };
 
 std::string ErrorText(archive* handle, const std::string& what)
@@ -268,7 +309,96 @@ archive* OpenFolderReader(const std::string& folder, std::string& error)
     return reader;
 }
 
+// Whether a link's text, read from the folder that holds the link (depth folders below the
+// image's top), climbs above the top: an absolute link always leads out of the image.
+bool TextLeadsOutside(const std::string& target, std::size_t depth)
+{
+    if (target.empty() || target[0] == '/')
+        return !target.empty();
+    std::size_t start = 0;
+    while (start <= target.size()) {
+        std::size_t end = target.find('/', start);
+        if (end == std::string::npos)
+            end = target.size();
+        const std::string part = target.substr(start, end - start);
+        if (part == "..") {
+            if (depth == 0)
+                return true;
+            --depth;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// Whether the kernel, following the link and every link after it, leaves the folder held open
+// at top: a link may climb out through another that leads back up the tree, which its own text
+// does not show. Only the links are followed; nothing is read.
+bool FollowedLeadsOutside(int top, const std::string& name)
+{
+    struct open_how how = {};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = syscall(SYS_openat2, top, name.c_str(), &how, sizeof(how));
+    if (fd >= 0)
+        close(static_cast<int>(fd));
+    return fd < 0 && errno == EXDEV;
+}
+
+// Whether the image's link at name (below its top, as "a/b/link") with the text target leads out
+// of the image: by its text, and where top is the image's top held open, followed too. error
+// then says which.
+bool LeadsOutside(int top, const std::string& name, const std::string& target, std::string& error)
+{
+    const std::size_t depth = static_cast<std::size_t>(std::count(name.begin(), name.end(), '/'));
+    if (!TextLeadsOutside(target, depth) && (top < 0 || !FollowedLeadsOutside(top, name)))
+        return false;
+    error = "a link leads outside the image: " + name + " -> " + target;
+    return true;
+}
+
+// The links laid out, by name and text, followed from the folder that holds them once every
+// entry lies there (a link may lead through another laid out after it).
+bool LaidOutLinksStayInside(const std::string& folder, const std::vector<std::pair<std::string, std::string> >& links,
+                            std::string& error)
+{
+    if (links.empty())
+        return true;
+    const int top = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0) {
+        error = "cannot read " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    bool inside = true;
+    for (auto link = links.begin(); inside && link != links.end(); ++link)
+        inside = !LeadsOutside(top, link->first, link->second, error);
+    close(top);
+    return inside;
+}
+
 }  // namespace
+
+bool LinksStayInside(const std::string& folder, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::pair<std::string, std::string> > links;
+    std::error_code failure;
+    fs::recursive_directory_iterator it(folder, failure);
+    for (const fs::recursive_directory_iterator end; !failure && it != end; it.increment(failure)) {
+        if (!it->is_symlink(failure) || failure)
+            continue;
+        const fs::path target = fs::read_symlink(it->path(), failure);
+        if (!failure)
+            links.emplace_back(it->path().lexically_relative(folder).string(), target.string());
+    }
+    if (failure) {
+        error = "cannot read " + folder + ": " + failure.message();
+        return false;
+    }
+    return LaidOutLinksStayInside(folder, links, error);
+}
 
 bool WriteDiskImage(const std::string& folder, const std::string& imagePath, DiskImageFormat format,
                     const std::string& passphrase, std::string& error)
@@ -283,10 +413,15 @@ bool WriteDiskImage(const std::string& folder, const std::string& imagePath, Dis
         error = "the image exists already: " + imagePath;
         return false;
     }
-    if (!passphrase.empty() && format != kDiskImageZip) {
+    if (!passphrase.empty() && format != kDiskImageZip && format != kDiskImageZipUTF8) {
         error = "only zip images carry a passphrase";
         return false;
     }
+    // A zip flags the names it writes in a UTF-8 character type as UTF-8, and Joliet names are
+    // converted from the character type; in the C locale neither can hold a name beyond ASCII.
+    std::unique_ptr<UTF8CharacterType> utf8Names;
+    if (format == kDiskImageZipUTF8 || format == kDiskImageISOJoliet)
+        utf8Names.reset(new UTF8CharacterType);
 
     WriteHandle writer(archive_write_new());
     bool ok = writer.get() != nullptr;
@@ -299,6 +434,7 @@ bool WriteDiskImage(const std::string& folder, const std::string& imagePath, Dis
              archive_write_add_filter_gzip(writer.get()) == ARCHIVE_OK;
         break;
     case kDiskImageZip:
+    case kDiskImageZipUTF8:
         ok = ok && archive_write_set_format_zip(writer.get()) == ARCHIVE_OK;
         if (ok && !passphrase.empty())
             ok = archive_write_set_options(writer.get(), "zip:encryption=aes256") == ARCHIVE_OK &&
@@ -308,6 +444,10 @@ bool WriteDiskImage(const std::string& folder, const std::string& imagePath, Dis
         // Rock Ridge as the files are: the default gives everything to root and drops write bits.
         ok = ok && archive_write_set_format_iso9660(writer.get()) == ARCHIVE_OK &&
              archive_write_set_options(writer.get(), "iso9660:rockridge=strict") == ARCHIVE_OK;
+        break;
+    case kDiskImageISOJoliet:
+        ok = ok && archive_write_set_format_iso9660(writer.get()) == ARCHIVE_OK &&
+             archive_write_set_options(writer.get(), "iso9660:!rockridge,iso9660:joliet=long") == ARCHIVE_OK;
         break;
     }
     if (!ok) {
@@ -358,6 +498,7 @@ bool WriteDiskImage(const std::string& folder, const std::string& imagePath, Dis
 DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPassphrase, const std::string& passphrase,
                                       const std::string& folder, std::string& error)
 {
+    const UTF8CharacterType utf8Names;
     std::string destination;
     if (!RealFolder(folder, destination)) {
         error = "not a folder: " + folder;
@@ -413,6 +554,7 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
                                                      ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
     bool first = true;
+    std::vector<std::pair<std::string, std::string> > links;  // name and text of every link laid out
     for (;;) {
         EntryHandle entry;
         const int status = archive_read_next_header2(reader.get(), entry.get());
@@ -445,6 +587,12 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
                 return kImageLayOutFailed;
             }
             archive_entry_set_hardlink(entry.get(), (destination + "/" + linked).c_str());
+        }
+        if (archive_entry_filetype(entry.get()) == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry.get());
+            if (target != nullptr && LeadsOutside(-1, name, target, error))
+                return kImageLayOutFailed;
+            links.emplace_back(name, target != nullptr ? target : "");
         }
         archive_entry_set_pathname(entry.get(), (destination + "/" + name).c_str());
         if (!mayChown) {
@@ -487,6 +635,10 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
         error = DiskErrorText(writer.get(), "cannot finish laying out " + imagePath);
         return kImageLayOutFailed;
     }
+    // A link is laid out as the image has it: one that leads out of the image would show there
+    // what lies outside it, and its reader would take that for the image's own.
+    if (!LaidOutLinksStayInside(destination, links, error))
+        return kImageLayOutFailed;
     return kImageLaidOut;
 }
 

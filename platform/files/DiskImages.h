@@ -10,8 +10,10 @@ namespace platform {
 enum DiskImageFormat {
     kDiskImageTar,
     kDiskImageTarGzip,
-    kDiskImageZip,  // the only one that can carry a passphrase (AES-256)
-    kDiskImageISO
+    kDiskImageZip,       // the zips alone can carry a passphrase (AES-256)
+    kDiskImageZipUTF8,   // names beyond ASCII flagged as UTF-8, as most zip makers write them
+    kDiskImageISO,       // with Rock Ridge
+    kDiskImageISOJoliet  // with Joliet names (UTF-16) alone, as disc makers of other systems write it
 };
 
 // Writes the contents of a folder (not the folder itself) as an image file, replacing nothing:
@@ -29,13 +31,23 @@ enum DiskImageLayOutResult {
 
 // Copies the contents of the image into an existing folder, keeping permission bits (set-id bits
 // included), owners (by number; a process that is not root owns what it lays out), times and
-// symbolic links as they are. Entries that would land outside the folder make the whole image
-// fail, and so does any warning about an entry's data (a checksum that does not match, a write
-// that failed or was cut short: error then names the entry), a damaged header, a compressed
-// stream whose checksum does not match, and an image cut short or that holds no entries.
+// symbolic links as they are. Names stored as UTF-8 or UTF-16 are laid out in UTF-8, composed
+// (NFC) as libarchive converts them, whatever the locale of the process. Entries that would land
+// outside the folder, and symbolic links that lead outside it (see LinksStayInside), make the
+// whole image fail, and so does any warning about an entry's data (a checksum that does not
+// match, a write that failed or was cut short: error then names the entry), a damaged header, a
+// compressed stream whose checksum does not match, and an image cut short or that holds no
+// entries.
 // hasPassphrase false means none was given. On failure what was laid out stays; the
 // caller removes it.
 DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPassphrase, const std::string& passphrase,
                                       const std::string& folder, std::string& error);
+
+// Whether every symbolic link below the folder leads to a place inside it: not by an absolute
+// path, not above the folder by its "..", nor out of it through the links it leads on to (those
+// are followed, nothing is read). False otherwise, with error naming the first link that leads
+// out and where ("a link leads outside the image: NAME -> TARGET"), or why the folder could not
+// be read.
+bool LinksStayInside(const std::string& folder, std::string& error);
 
 }  // namespace platform

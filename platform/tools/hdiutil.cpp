@@ -3,8 +3,9 @@
 //   hdiutil eject  DEVICE-OR-MOUNT-POINT
 // "attach" shows the image's contents in FOLDER, which must exist and be empty, and reports the
 // devices it made as a property list ("system-entities": the whole disk with only its
-// "dev-entry", then the partition with "dev-entry" and "mount-point"). A read-only attach of a
-// folder image mounts the image itself there, read-only, where it may (see ImageViews.h);
+// "dev-entry", then the partition with "dev-entry" and "mount-point"). An image that holds a
+// symbolic link leading outside it is not attached. A read-only attach of a folder image mounts
+// the image itself there, read-only, where it may (see ImageViews.h);
 // otherwise the contents are laid out as a copy, which a read-only attach seals with a
 // read-only mount where it may. Modes, set-id bits included, and owners stay the image's either
 // way (a copy made by a user other than root belongs to that user). "eject" unmounts the
@@ -215,8 +216,14 @@ int Attach(int argc, char** argv)
 
     const bool mounts = readOnly && tools::MountsAllowed(gRoot);
     std::string folderImage;
-    if (mounts && IsFolderImage(attachment.image, folderImage) &&
-        tools::BindReadOnly(folderImage, attachment.mountPoint) == 0) {
+    const bool mountsFolder = mounts && IsFolderImage(attachment.image, folderImage);
+    std::string outside;
+    if (mountsFolder && !platform::LinksStayInside(folderImage, outside)) {
+        // Mounted, a link that leads out of the image would show what lies outside it.
+        attached.Release(attachment);
+        return Fail("attach", outside);
+    }
+    if (mountsFolder && tools::BindReadOnly(folderImage, attachment.mountPoint) == 0) {
         attachment.view = true;
     } else {
         std::string error;

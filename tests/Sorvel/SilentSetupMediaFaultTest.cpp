@@ -7,6 +7,7 @@
 #include <boost/crc.hpp>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -42,10 +43,41 @@ void ToFileImage(const std::string& image, platform::DiskImageFormat format)
     fs::rename(image + ".file", image);
 }
 
+// Names beyond ASCII that an image stores as UTF-8 or UTF-16 (so that the image tool converts
+// them), each file holding its own name. Composed: such names are laid out composed.
+const std::vector<std::string> kUTF8Names = {"caf\xC3\xA9", "\xF0\x9F\x98\x80", "line\xE2\x80\xA8sep",
+                                             "\xC3\xA9t\xC3\xA9 " + std::string(90, 'n')};
+
 void OddNames(const std::string& image)
 {
     for (const std::string& name : kOddNames)
         Write(image + kResources + "/" + name, name);
+}
+
+void UTF8Names(const std::string& image)
+{
+    for (const std::string& name : kUTF8Names)
+        Write(image + kResources + "/" + name, name);
+}
+
+void UTF8NamesInAZip(const std::string& image)
+{
+    UTF8Names(image);
+    ToFileImage(image, platform::kDiskImageZipUTF8);
+}
+
+void UTF8NamesInAJolietISO(const std::string& image)
+{
+    UTF8Names(image);
+    ToFileImage(image, platform::kDiskImageISOJoliet);
+}
+
+// A link in the image to a file of root's, beside it, that nobody else may read.
+void LinkOut(const std::string& image)
+{
+    Write(image + ".secret", "secret");
+    chmod((image + ".secret").c_str(), 0600);
+    fs::create_symlink(image + ".secret", image + kResources + "/vlink");
 }
 
 void NotUTF8(const std::string& image)
@@ -125,10 +157,25 @@ struct Medium {
     const char* smallFolder;                 // a folder of the root that holds 1 MB, or null
     bool longInstallFolder;                  // an install folder name of 300 bytes
     std::vector<std::string> cause;          // what the cause line says; empty: the suite installs
+    const std::vector<std::string>* names = &kOddNames;  // the files it installs, each holding its name
 };
 
 const Medium kMedia[] = {
     {"OddButValidNames", OddNames, true, nullptr, false, {}},
+    {"UTF8NamesInAZip", UTF8NamesInAZip, false, nullptr, false, {}, &kUTF8Names},
+    {"UTF8NamesInAJolietISO", UTF8NamesInAJolietISO, false, nullptr, false, {}, &kUTF8Names},
+    {"LinkOutOfTheImageMounted",
+     LinkOut,
+     false,
+     nullptr,
+     false,
+     {"a link leads outside the image: Assets/Orvex Sketchbook.app/Contents/Resources/vlink -> /"}},
+    {"LinkOutOfTheImageCopied",
+     LinkOut,
+     true,
+     nullptr,
+     false,
+     {"a link leads outside the image: Assets/Orvex Sketchbook.app/Contents/Resources/vlink -> /"}},
     {"NotUTF8Mounted",
      NotUTF8,
      false,
@@ -212,7 +259,7 @@ TEST_P(SilentSetupMediaFaultTest, InstallsThePayloadAsItIsOrNamesTheCause)
 
     if (medium.cause.empty()) {
         ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
-        for (const std::string& name : kOddNames)
+        for (const std::string& name : *medium.names)
             EXPECT_EQ(tolktest::ReadTextFile(App("/Resources/" + name)), name);
         return;
     }
