@@ -19,8 +19,8 @@
 namespace {
 
 // A mount table of our own: the machine's root plus folders of the scratch area mounted from
-// devices that are files of the scratch area, with a block-device class folder that says which
-// disks are removable.
+// devices that are files of the scratch area (and one from a folder, as FUSE mounts name theirs),
+// with a block-device class folder that says which disks are removable.
 class FileSystemVolumeTest : public tolktest::SystemRootTest {
 protected:
     void SetUp() override
@@ -43,7 +43,10 @@ protected:
             "42 27 8:49 / " + s + "/mnt/vague rw,relatime shared:1 - xfs " + s + "/dev/sdd1 rw\n"
             "43 27 0:50 / " + s + "/mnt/net rw,relatime - nfs4 server:/export rw\n"
             "44 27 8:65 / " + s + "/mnt/My\\040Disk rw,relatime - ext4 " + s + "/dev/sdd1 rw\n";
-        tolktest::WriteTextFile(s + "/mountinfo", table);
+        tolktest::MakeFolders(s + "/mnt/fuse");
+        tolktest::MakeFolders(s + "/srv/medium");
+        tolktest::WriteTextFile(s + "/mountinfo",
+                                table + "45 27 0:60 / " + s + "/mnt/fuse rw - fuse.bindfs " + s + "/srv/medium rw\n");
         platform::SetMountTableForTesting(s + "/mountinfo");
         platform::SetBlockClassFolderForTesting(s + "/sys/class/block");
     }
@@ -112,9 +115,13 @@ TEST_F(FileSystemVolumeTest, LocalAndRemovable)
     EXPECT_TRUE(removable);
     EXPECT_TRUE(Volume("/mnt/disk").IsRemovable(removable));
     EXPECT_FALSE(removable);
-    // A disk that says nothing counts as removable.
+    // Neither a disk that says nothing nor a folder mounted through FUSE counts as removable.
     EXPECT_TRUE(Volume("/mnt/vague").IsRemovable(removable));
-    EXPECT_TRUE(removable);
+    EXPECT_FALSE(removable);
+    EXPECT_TRUE(Volume("/mnt/fuse").IsLocal(local));
+    EXPECT_TRUE(local);
+    EXPECT_TRUE(Volume("/mnt/fuse").IsRemovable(removable));
+    EXPECT_FALSE(removable);
 }
 
 TEST_F(FileSystemVolumeTest, TypeCaseAndName)

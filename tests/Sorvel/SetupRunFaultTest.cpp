@@ -371,6 +371,27 @@ TEST_F(SetupRunFaultTest, OutputThatCannotBeWrittenFailsTheRun)
     }
 }
 
+TEST_F(SetupRunFaultTest, AMediumOnARemovableVolumeThatSetupXmlDoesNotNameIsRefusedWithItsCause)
+{
+    medium_ = sysroot_.Path("/Volumes/Stick/medium");
+    tolktest::MakeExampleMedium(medium_, "true;\n");
+    tolktest::WriteTextFile(sysroot_.Path("/dev/disk1s1"), "");
+    sysroot_.WritePlatformSettings(
+        "<plist version=\"1.0\"><dict><key>volumes</key><array>"
+        "<dict><key>mount-point</key><string>/</string><key>mounted-from</key><string>/dev/disk0s2</string>"
+        "<key>writable</key><true/><key>case-sensitive</key><false/><key>removable</key><false/></dict>"
+        "<dict><key>mount-point</key><string>/Volumes/Stick</string><key>mounted-from</key>"
+        "<string>/dev/disk1s1</string><key>removable</key><true/></dict>"
+        "</array></dict></plist>");
+    const tolktest::ProgramResult result = tolktest::RunCapturingOutput(SETUP_PROGRAM, SilentArguments());
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_THAT(result.errorOutput, HasSubstr("Setup: Unable to initialize the session manager\nSetup: cause: The "
+                                              "payload image \"" +
+                                              medium_ + "/payloads/"));
+    EXPECT_THAT(result.errorOutput, HasSubstr(".dmg\" is on a removable volume, and \"Setup.xml\" names no volume "
+                                              "for it: a removable medium is found again only by its volume's name\n"));
+}
+
 TEST_F(SetupRunFaultTest, AValueHandedToTheCopyIsNoOption)
 {
     // The relaunch hands its copy values first; a language that reads as an option is none.

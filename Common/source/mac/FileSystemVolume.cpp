@@ -96,18 +96,20 @@ bool FileSystemVolume::IsLocal(bool& isLocal) const
 
 bool FileSystemVolume::IsRemovable(bool& isRemovable) const
 {
-    isRemovable = true;
+    // A Mac volume that is local lies on a disk whose description says whether it is removable.
+    // Here a volume may be mounted from no block device at all (a FUSE or overlay mount of a
+    // folder): what cannot be read from a device is no removable medium, which Setup would
+    // otherwise look for again by a volume name that nothing gave it.
+    isRemovable = false;
     bool isLocal = false;
     if (!IsLocal(isLocal))
         return false;
-    if (!isLocal) {
-        isRemovable = false;
+    if (!isLocal)
         return true;
-    }
     platform::VolumeStatus status;
     if (!StatRoot(data_->root, status))
         return true;
-    bool removable = true;
+    bool removable = false;
     if (platform::GetMediaRemovable(status, removable))
         isRemovable = removable;
     return true;

@@ -20,7 +20,8 @@ public:
     bool FreeSpaceInBytes(std::uint64_t& bytes) const;
     bool FileSystemTypeName(std::string& name) const;
     bool IsLocal(bool& isLocal) const;
-    // Sets the answer to true before it starts: a volume whose disk says nothing is removable.
+    // Sets the answer to false before it starts: a volume whose removability cannot be read from
+    // the block device it is mounted from (or from the root's settings) is not removable.
     bool IsRemovable(bool& isRemovable) const;
     bool IsWritable(bool& isWritable) const;
     bool IsCaseSensitive(bool& isCaseSensitive) const;

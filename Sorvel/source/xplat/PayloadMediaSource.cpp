@@ -3,6 +3,7 @@
 #include "Common/source/xplat/FileSystemUtils.h"
 #include "Common/source/xplat/FileSystemVolume.h"
 #include "Common/source/xplat/Logger.h"
+#include "Common/source/xplat/RunReport.h"
 #include "Shared/PayloadProxyFileConstants.h"
 #include "Shared/TolkConstants.h"
 #include "ThirdPartyPayloadSupportUtilites.h"
@@ -219,6 +220,10 @@ bool PayloadMediaSource::Update(InstallerEngine* engine,
         } else {
             if (currentMediaInfo_.mediaName.empty()) {
                 Log(logger, LogAppender::kLogError, "No media information provided for removable source location");
+                // The session fails for this payload: its user hears which payload and why.
+                RunReport::NoteCause("The payload image \"" + candidate.AsUTF8String() +
+                                     "\" is on a removable volume, and \"Setup.xml\" names no volume for it: a "
+                                     "removable medium is found again only by its volume's name");
                 return false;
             }
             FileSystemPath volumePath;
