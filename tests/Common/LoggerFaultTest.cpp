@@ -21,6 +21,18 @@ class LoggerFaultTest : public logtest::LogTest {
 protected:
     ~LoggerFaultTest() override { RestoreLimit(); }
 
+    // Writes past the size fail (EFBIG rather than the signal) until RestoreLimit.
+    void LimitFileSize(rlim_t size)
+    {
+        struct rlimit limited = {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
+        limited.rlim_cur = size;
+        limited.rlim_max = saved_.rlim_max;
+        handler_ = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        limited_ = true;
+    }
+
     void RestoreLimit()
     {
         if (!limited_)
@@ -79,6 +91,31 @@ TEST_F(LoggerFaultTest, AGzipFileThatCannotGrowMidwayKeepsThePlainFile)
     signal(SIGXFSZ, handler);
     EXPECT_FALSE(compressed);
     EXPECT_TRUE(ReadTextFile(path) == large);
+}
+
+TEST_F(LoggerFaultTest, AGzipFileThatFillsTheVolumeIsTakenBackAndStaysOneText)
+{
+    const std::string path = LogPath("full.log");
+    WriteTextFile(path, "first run\n");
+    ASSERT_TRUE(LogFile::Compress(path));
+    const std::string before = ReadTextFile(path + ".gz");
+    // The next run's log fills the volume midway; once there is room, it goes in after the first.
+    WriteTextFile(path, logtest::LargeLogText());
+    LimitFileSize(before.size() + (512 << 10));
+    EXPECT_FALSE(LogFile::Compress(path));
+    RestoreLimit();
+    EXPECT_TRUE(ReadTextFile(path + ".gz") == before);
+    ASSERT_TRUE(LogFile::Compress(path));
+    std::string text;
+    ASSERT_TRUE(logtest::ReadGzip(path + ".gz", text));
+    EXPECT_TRUE(text == "first run\n" + logtest::LargeLogText());
+
+    // With no room at all, no empty gzip file is left behind.
+    WriteTextFile(LogPath("none.log"), "kept\n");
+    LimitFileSize(0);
+    EXPECT_FALSE(LogFile::Compress(LogPath("none.log")));
+    RestoreLimit();
+    EXPECT_FALSE(FileExists(LogPath("none.log.gz")));
 }
 
 TEST_F(LoggerFaultTest, LogsOfWholeBlocksOrEmptyAreCompressed)

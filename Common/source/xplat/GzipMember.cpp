@@ -1,5 +1,6 @@
 #include "GzipMember.h"
 
+#include "platform/files/TrustedChanges.h"
 #include "platform/files/TrustedFiles.h"
 
 #include <zlib.h>
@@ -323,6 +324,22 @@ private:
     bool stopping_ = false;
 };
 
+// A member cut short (a full volume, say) would make every member after it unreadable: the file
+// goes back to the length it had, cut through the descriptor the append wrote through. Left empty
+// it is no gzip file at all (the append made it, or it was already unreadable): it is removed,
+// while its name still leads to that file.
+void TakeBack(int output, const struct stat& before, const std::string& destination)
+{
+    struct stat now;
+    if (fstat(output, &now) != 0 || (now.st_size > before.st_size && ftruncate(output, before.st_size) != 0))
+        return;
+    struct stat named;
+    std::string refusal;
+    if (before.st_size == 0 && lstat(destination.c_str(), &named) == 0 && named.st_dev == now.st_dev &&
+        named.st_ino == now.st_ino)
+        platform::RemoveFile(destination, refusal);
+}
+
 }  // namespace
 
 bool AppendGzipMember(int input, const std::string& destination)
@@ -334,6 +351,11 @@ bool AppendGzipMember(int input, const std::string& destination)
     const int output = platform::OpenLogForAppending(destination, 0666, note, refusal);
     if (output < 0)
         return false;
+    struct stat before;
+    if (fstat(output, &before) != 0) {
+        close(output);
+        return false;
+    }
     bool complete = false;
     try {
         uLong crc = crc32(0L, Z_NULL, 0);
@@ -354,6 +376,8 @@ bool AppendGzipMember(int input, const std::string& destination)
     } catch (const std::exception&) {
         complete = false;
     }
+    if (!complete)
+        TakeBack(output, before, destination);
     if (close(output) != 0)
         complete = false;
     return complete;
