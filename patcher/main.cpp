@@ -2,6 +2,7 @@
 // beside this program, over the folder of the installed Setup.
 #include "patcher/SetupPatcher.h"
 
+#include "platform/StandardDescriptors.h"
 #include "platform/SystemRoot.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@ using namespace SetupPatcher;
 
 int main(int argc, char* argv[])
 {
+    platform::HoldClosedStandardDescriptors();
     if (FindArg(argc, argv, "-v") != 0)
         bVerbose = true;
 

@@ -6,6 +6,7 @@
 #include "platform/Semaphore.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/OtherUser.h"
+#include "tests/support/PayloadImages.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempSystemRoot.h"
 
@@ -369,6 +370,24 @@ TEST_F(SetupRunFaultTest, OutputThatCannotBeWrittenFailsTheRun)
                         HasSubstr("Setup: the standard output could not be written: " + output.first + "\n"));
         }
     }
+}
+
+TEST_F(SetupRunFaultTest, ClosedStandardDescriptorsAreHeldOnTheNullDevice)
+{
+    // No file that Setup opens takes their numbers: the programs it starts find the null device.
+    tolktest::MakeExampleMedium(medium_, "true;\n");
+    const std::string seen = sysroot_.Scratch() + "/descriptors";
+    tolktest::ReplaceToolWithScript(
+        sysroot_, "/sbin/md5",
+        "#!/bin/sh\nfor fd in 0 1 2; do /usr/bin/readlink /proc/$PPID/fd/$fd || echo closed; "
+        "done > '" +
+            seen + "'\nexit 1\n");
+    tolktest::RunCapturingOutput(SETUP_PROGRAM, SilentArguments(), "", "", [] {
+        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+            close(fd);
+        return true;
+    });
+    EXPECT_EQ(tolktest::ReadTextFile(seen), "/dev/null\n/dev/null\n/dev/null\n");
 }
 
 TEST_F(SetupRunFaultTest, AMediumOnARemovableVolumeThatSetupXmlDoesNotNameIsRefusedWithItsCause)

@@ -7,6 +7,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/ProgramArguments.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/SystemRoot.h"
 #include "platform/formats/UnicodeText.h"
 
@@ -47,6 +48,7 @@ const char kUsage[] =
 
 int main(int argc, char* argv[])
 {
+    platform::HoldClosedStandardDescriptors();
     std::signal(SIGPIPE, SIG_IGN);
     platform::SetProgramArguments(argc, argv);
 
