@@ -33,9 +33,10 @@ bool ReadNumber(const std::string& bytes, std::uint64_t offset, std::uint64_t si
     return true;
 }
 
-// Whether a string object of a binary property list holds a NUL: libplist keeps such a string
-// whole but hands it out as a C string, and aborts on the difference. Walks the object table
-// that the trailer names; an object table that does not add up is left to libplist to refuse.
+// Whether a string object of a binary property list holds a NUL: libplist cuts an ASCII one short
+// there without a word, and keeps a UTF-16 one whole with a length that its text does not have.
+// Walks the object table that the trailer names; where that does not add up, the scan gives up and
+// the lengths that FromNode checks refuse what libplist still reads.
 bool BinaryHoldsNulInString(const std::string& bytes)
 {
     const std::size_t kTrailer = 32;
@@ -86,6 +87,44 @@ bool IsPlainText(const std::string& text)
     return UnicodeText::FromUTF8(text, decoded);
 }
 
+// The text of a string node, by its stored length: false where that length is not the length of
+// its text (a UTF-16 text of a damaged binary list that holds a NUL), on which libplist's copying
+// getter would abort.
+bool StringText(plist_t node, std::string& text)
+{
+    std::uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
+    if (value == nullptr || std::strlen(value) != length)
+        return false;
+    text.assign(value, length);
+    return true;
+}
+
+// The same for a dictionary's key, which libplist hands out only by a getter that aborts on such
+// a length: the key's XML form is written with its stored length, so a NUL in it is a length
+// that its text does not have. Only a key found whole is read.
+bool KeyText(plist_t key, std::string& text)
+{
+    if (key == nullptr || plist_get_node_type(key) != PLIST_KEY)
+        return false;
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(key, &xml, &length);
+    if (xml == nullptr)
+        return false;
+    const bool whole = std::memchr(xml, '\0', length) == nullptr;
+    plist_to_xml_free(xml);
+    if (!whole)
+        return false;
+    char* value = nullptr;
+    plist_get_key_val(key, &value);
+    if (value == nullptr)
+        return false;
+    text = value;
+    std::free(value);
+    return true;
+}
+
 PropertyValuePtr FromNode(plist_t node, int depth)
 {
     if (node == nullptr || depth > 512)
@@ -110,11 +149,9 @@ PropertyValuePtr FromNode(plist_t node, int depth)
     }
     case PLIST_STRING:
     case PLIST_KEY: {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        const std::string text = value != nullptr ? value : "";
-        std::free(value);
-        if (!IsPlainText(text))
+        std::string text;
+        const bool read = plist_get_node_type(node) == PLIST_STRING ? StringText(node, text) : KeyText(node, text);
+        if (!read || !IsPlainText(text))
             return PropertyValuePtr();
         return PropertyValue::MakeString(text);
     }
@@ -149,22 +186,26 @@ PropertyValuePtr FromNode(plist_t node, int depth)
         plist_dict_new_iter(node, &iterator);
         if (iterator == nullptr)
             return result;
-        for (;;) {
-            char* key = nullptr;
+        bool whole = true;
+        for (std::uint32_t count = plist_dict_get_size(node); whole && count > 0; --count) {
             plist_t item = nullptr;
-            plist_dict_next_item(node, iterator, &key, &item);
-            if (key == nullptr)
-                break;
+            plist_dict_next_item(node, iterator, nullptr, &item);
+            std::string name;
             PropertyValuePtr value = FromNode(item, depth + 1);
-            std::string name(key);
-            std::free(key);
-            if (!value || !IsPlainText(name)) {
-                std::free(iterator);
-                return PropertyValuePtr();
-            }
-            result->DictionaryItems()[name] = value;
+            whole = value && KeyText(plist_dict_item_get_key(item), name) && IsPlainText(name);
+            if (whole)
+                result->DictionaryItems()[name] = value;
         }
+        // A key left without a value: libplist's XML reader keeps one (its keys are whole, unlike
+        // a binary list's, whose reader never leaves one).
+        char* dangling = nullptr;
+        if (whole)
+            plist_dict_next_item(node, iterator, &dangling, nullptr);
         std::free(iterator);
+        if (!whole || dangling != nullptr) {
+            std::free(dangling);
+            return PropertyValuePtr();
+        }
         return result;
     }
     default:
@@ -343,8 +384,7 @@ bool ParsePropertyList(const std::string& bytes, PropertyValuePtr& value)
         return false;
     NodeHolder holder;
     const auto length = static_cast<std::uint32_t>(bytes.size());
-    // A string with a NUL in it cannot be read whole (and libplist would abort on it); XML
-    // allows no NUL at all.
+    // A string with a NUL in it cannot be read whole; XML allows no NUL at all.
     if (plist_is_binary(bytes.data(), length)) {
         if (BinaryHoldsNulInString(bytes))
             return false;

@@ -72,9 +72,9 @@ private:
     Dictionary dictionary_;
 };
 
-// Parses XML or binary property-list bytes; false for anything else, and for a text (key or
-// value) that holds a NUL, which cannot be read whole, or bytes that are no UTF-8, which could
-// not be written again in the binary form.
+// Parses XML or binary property-list bytes; false for anything else (a damaged list among them,
+// never a crash), and for a text (key or value) that holds a NUL, which cannot be read whole, or
+// bytes that are no UTF-8, which could not be written again in the binary form.
 bool ParsePropertyList(const std::string& bytes, PropertyValuePtr& value);
 // Serialises as an XML property list (or binary); false when the value cannot be written (a text
 // holding a NUL or bytes that are no UTF-8 among them).

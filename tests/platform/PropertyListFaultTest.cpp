@@ -1,9 +1,10 @@
-// Property lists whose texts hold a NUL: read as a failure (never a crash), and never written
-// cut short.
+// Property lists whose texts hold a NUL, and damaged ones: read as a failure (never a crash), and
+// never written cut short.
 #include "platform/formats/PropertyList.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 using namespace platform;
@@ -24,7 +25,65 @@ std::string BinaryWithNul(const std::string& key, const std::string& text, bool 
     return bytes;
 }
 
+// A binary list {"key": "\u00E9\0b"} whose UTF-16 text holds a NUL, with an entry of the offset
+// table that nothing refers to and that points past the end of the list, before the text's.
+std::string BinaryWithNulBehindAStrayOffset()
+{
+    const std::string objects[] = {std::string("\xD1\x02\x03", 3), "\x08", "\x53key",
+                                   std::string("\x63\x00\xE9\x00\x00\x00\x62", 7)};
+    std::string bytes = "bplist00";
+    std::string table;
+    for (const std::string& object : objects) {
+        const std::size_t offset = &object == &objects[1] ? 0xFFFF : bytes.size();
+        table += static_cast<char>(offset >> 8);
+        table += static_cast<char>(offset & 0xFF);
+        bytes += object;
+    }
+    // The trailer: two-byte offsets, one-byte references, four objects, the first on top.
+    std::string trailer(32, '\0');
+    trailer[6] = 2;
+    trailer[7] = 1;
+    trailer[15] = 4;
+    trailer[31] = static_cast<char>(bytes.size());
+    return bytes + table + trailer;
+}
+
 }  // namespace
+
+TEST(PropertyListFaultTest, DamagedListsAreReadFailuresNeverACrash)
+{
+    PropertyValuePtr value;
+    ASSERT_TRUE(
+        ParsePropertyList("<plist version=\"1.0\"><dict><key>cl\xC3\xA9</key><array><string>\xE2\x82\xAC"
+                          "</string><string>1.0</string><integer>-7</integer><real>2.5</real><true/><date>"
+                          "2004-01-01T00:00:00Z</date><data>AAEC/w==</data><dict><key>k</key><string>v"
+                          "</string></dict></array></dict></plist>",
+                          value));
+    std::string binary;
+    std::string xml;
+    ASSERT_TRUE(SerializePropertyListBinary(*value, binary) && SerializePropertyListXML(*value, xml));
+    const std::string damaged = BinaryWithNulBehindAStrayOffset();
+    EXPECT_FALSE(ParsePropertyList(damaged, value));
+
+    // Each seed with bytes changed, cut short or run twice: any answer will do but an abort.
+    std::mt19937 next(57);
+    for (const std::string& seed : {binary, xml, damaged}) {
+        for (int round = 0; round < 3000; ++round) {
+            std::string bytes = seed;
+            for (int change = 1 + next() % 4; change > 0 && !bytes.empty(); --change) {
+                const std::size_t at = next() % bytes.size();
+                const unsigned how = next() % 4;
+                if (how < 2)
+                    bytes[at] = how == 0 ? static_cast<char>(next()) : '\0';
+                else if (how == 2)
+                    bytes.resize(at);
+                else
+                    bytes.insert(at, bytes.substr(at, next() % 16));
+            }
+            ParsePropertyList(bytes, value);
+        }
+    }
+}
 
 TEST(PropertyListFaultTest, TextsWithNulAreReadFailuresAndCannotBeWritten)
 {
