@@ -113,12 +113,11 @@ int OpenHolderOf(int top, const std::string& entry, std::string& name)
 
 }  // namespace
 
-int RemoveTree(const std::string& path, std::string& refusal)
+namespace {
+
+// Empties the folder opened, made writable for its owner first; closes it. 0 or the errno value.
+int EmptyAndClose(int folder)
 {
-    TrustedPath place;
-    const int folder = OpenFolder(place, path, refusal);
-    if (folder < 0)
-        return errno == ENOENT ? 0 : errno;
     struct stat status;
     int error = fstat(folder, &status) != 0 ? errno : 0;
     if (error == 0) {
@@ -126,6 +125,18 @@ int RemoveTree(const std::string& path, std::string& refusal)
         error = EmptyOpenFolder(folder, status.st_dev);
     }
     close(folder);
+    return error;
+}
+
+}  // namespace
+
+int RemoveTree(const std::string& path, std::string& refusal)
+{
+    TrustedPath place;
+    const int folder = OpenFolder(place, path, refusal);
+    if (folder < 0)
+        return errno == ENOENT ? 0 : errno;
+    int error = EmptyAndClose(folder);
     if (error == 0 && unlinkat(place.Folder(), place.Name().c_str(), AT_REMOVEDIR) != 0)
         error = errno == ENOENT ? 0 : errno;
     if (error == 0)
@@ -139,14 +150,7 @@ int EmptyFolder(const std::string& path, std::string& refusal)
     const int folder = OpenFolder(place, path, refusal);
     if (folder < 0)
         return errno;
-    struct stat status;
-    int error = fstat(folder, &status) != 0 ? errno : 0;
-    if (error == 0) {
-        MakeWritable(folder, status);
-        error = EmptyOpenFolder(folder, status.st_dev);
-    }
-    close(folder);
-    return error;
+    return EmptyAndClose(folder);
 }
 
 int RemoveListedEntries(const std::string& path, const std::vector<std::string>& entries, std::string& refusal)
