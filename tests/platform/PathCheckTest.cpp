@@ -19,7 +19,7 @@ protected:
     tolktest::ProgramResult Check(const std::string& root)
     {
         return tolktest::RunCapturingOutput("/usr/bin/env",
-                                            {"python3", TOLK_SOURCE_DIR "/scripts/check-paths", "--root", root});
+                                            {"bash", TOLK_SOURCE_DIR "/scripts/check-paths", "--root", root});
     }
 
     static void Write(const std::string& path, const std::string& text)
