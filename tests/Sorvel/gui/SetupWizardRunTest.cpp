@@ -145,7 +145,7 @@ TEST_F(SetupWizardRunTest, AUserWithoutAdministratorRightsIsToldToRunSetupAsRoot
 {
     // The example's wizard, started by a user with -norespawn in a root where only root may
     // install: its page says that Setup needs administrator rights, and the run ends failed with
-    // that cause. The page's Quit is clicked as soon as a page of that kind shows.
+    // that cause.
     if (!tolktest::CanRunAsNobody())
         GTEST_SKIP() << "cannot run as another user here";
     for (const char* part : {"Bootstrapper.dmg", "resources"})
@@ -185,8 +185,9 @@ TEST_F(SetupWizardRunTest, AUserWithoutAdministratorRightsIsToldToRunSetupAsRoot
             return tolktest::BecomeNobody();
         });
     EXPECT_EQ(result.exitCode, 22) << result.output << result.errorOutput;
-    EXPECT_THAT(result.errorOutput, ::testing::HasSubstr("Setup: page finished: "));
-    EXPECT_THAT(result.errorOutput, ::testing::HasSubstr(" failed: Setup needs administrator rights to install, repair "
-                                                         "or remove payloads. Run Setup as root."));
+    // Its install's first step is refused; or, where a Setup run as root holds the machine's lock
+    // meanwhile (other tests), the lock is: either page says so.
+    EXPECT_THAT(result.errorOutput, ::testing::HasSubstr("Setup needs administrator rights to install, repair or "
+                                                         "remove payloads. Run Setup as root."));
     EXPECT_THAT(result.errorOutput, ::testing::HasSubstr("Setup runs without administrator rights (-norespawn)"));
 }
