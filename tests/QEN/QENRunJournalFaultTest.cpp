@@ -134,3 +134,32 @@ TEST_F(QENRunJournalFaultTest, ARecoveryFollowsNoLinkThatAnotherUserPutInPlaceOf
     EXPECT_TRUE(Journals().empty());
     RunReport::Reset();
 }
+
+TEST_F(QENRunJournalFaultTest, AnUpgradeThatDiedInItsNewFolderGivesTheOldOneBackWhole)
+{
+    // The dead run moved the old version's file aside, removed its folder, then made the folder
+    // anew with the new version's files in it (those not journaled: they go with the folder).
+    tolktest::MakeFolders(S("app"));
+    chmod(S("app").c_str(), 0750);
+    tolktest::WriteTextFile(S("app/f"), "old");
+    DeadRun([this](QENRunJournal& journal) {
+        std::rename(S("app/f").c_str(), S(".backup").c_str());
+        journal.Performed(QENUndoStep(QENUndoStep::kRestoreFile, S("app/f"), S(".backup")));
+        rmdir(S("app").c_str());
+        journal.Performed(QENUndoStep(QENUndoStep::kRecreateDirectory, S("app"), "", 0750, getuid(), getgid()));
+        journal.Intend(QENUndoStep(QENUndoStep::kRemoveDirectory, S("app")));
+        mkdir(S("app").c_str(), 0755);
+        journal.PerformedAsIntended();
+        tolktest::WriteTextFile(S("app/f"), "new");
+        tolktest::WriteTextFile(S("app/added"), "new");
+    });
+
+    RunReport::Reset();
+    RecoverInterruptedRuns();
+    EXPECT_EQ(tolktest::ReadTextFile(S("app/f")), "old") << log_.Dump();
+    EXPECT_FALSE(std::filesystem::exists(S("app/added")));
+    EXPECT_EQ(Mode(S("app")), 0750u);
+    EXPECT_FALSE(std::filesystem::exists(S(".backup")));
+    EXPECT_THAT(RunReport::Gathered().warnings, ::testing::IsEmpty());
+    RunReport::Reset();
+}

@@ -315,8 +315,28 @@ void Recover(const std::string& journal, const InterruptedRun& run, bool committ
             if (PutsBack(command.step))
                 lastPutBack[command.step.path] = &command.step;
         }
+        // Whether the run's own rollback put back a file in the folder already: only then is a
+        // folder that it made where it had removed one the folder made again by that rollback.
+        // Otherwise it is the one the run made going forward, holding what the run put there (also
+        // what a power cut took the records of), and it goes before the older steps put back
+        // what was there.
+        const auto putBackInside = [&run](const std::string& folder) {
+            const std::string prefix = folder + "/";
+            for (const InterruptedRun::Command& command : run.commands) {
+                if (command.hasStep &&
+                    (command.step.kind == QENUndoStep::kRestoreFile ||
+                     command.step.kind == QENUndoStep::kReplaceFile) &&
+                    command.step.path.compare(0, prefix.size(), prefix) == 0 &&
+                    !FileSystemUtils::Exists(FileSystemPath(command.step.other)))
+                    return true;
+            }
+            return false;
+        };
         for (std::size_t i = run.commands.size(); i-- > 0;) {
             const InterruptedRun::Command& command = run.commands[i];
+            if (command.hasStep && command.step.kind == QENUndoStep::kRemoveDirectory && earlier[i] != nullptr &&
+                earlier[i]->kind == QENUndoStep::kRecreateDirectory && !putBackInside(command.step.path))
+                earlier[i] = nullptr;
             if (!command.hasStep) {
                 log.AppendToLog(LogAppender::kLogWarn,
                                 "Unable to take back " + command.name + " of the interrupted run");
