@@ -470,23 +470,29 @@ int MakeUniqueFolder(const std::string& folder, const std::string& prefix, std::
     return EEXIST;
 }
 
+namespace {
+
+// Walks to the object at the path, not following its last name, and judges it (CheckObject): 0,
+// or the errno value (EPERM with the refusal).
+int WalkToObject(TrustedPath& place, const std::string& path, std::string& refusal)
+{
+    int error = place.Walk(path, false);
+    if (error == 0)
+        error = place.CheckObject();
+    if (error == EPERM)
+        refusal = place.Refusal();
+    return error;
+}
+
+}  // namespace
+
 int RenameOver(const std::string& from, const std::string& to, std::string& refusal)
 {
     TrustedPath source;
     TrustedPath target;
-    int error = source.Walk(from, false);
-    if (error == 0)
-        error = source.CheckObject();
-    if (error == EPERM)
-        refusal = source.Refusal();
-    if (error != 0)
+    if (const int error = WalkToObject(source, from, refusal))
         return error;
-    error = target.Walk(to, false);
-    if (error == 0)
-        error = target.CheckObject();
-    if (error == EPERM)
-        refusal = target.Refusal();
-    if (error != 0)
+    if (const int error = WalkToObject(target, to, refusal))
         return error;
     if (renameat(source.Folder(), source.Name().c_str(), target.Folder(), target.Name().c_str()) != 0)
         return errno;
