@@ -70,6 +70,8 @@ public:
     HeldFolder& operator=(const HeldFolder&) = delete;
 
     const std::string& Path() const { return path_; }
+    // The device of the folder held: a file on another one cannot be renamed into it.
+    dev_t Device() const { return device_; }
 
     // Whether the folder at its path is still this one: 0 with the status found there; ESTALE
     // when another object stands there now; else the errno value of the look (ENOENT: gone).

@@ -316,7 +316,7 @@ TEST_F(QENFileCommandsFaultTest, ACopyGoesIntoTheFolderItsCheckFoundNotThroughAL
     tolktest::MakeFolders(At("Elsewhere"));
     QENCopyFileCommand copy(log_, P("payload"), P("Sub/new"));
     QENUndoStep step;
-    ASSERT_TRUE(copy.UndoBeforePerform(step));
+    ASSERT_TRUE(copy.UndoBeforePerform(step, QENUndoPlans()));
     ASSERT_EQ(rename(At("Sub").c_str(), At("Moved").c_str()), 0);
     ASSERT_EQ(symlink("Elsewhere", At("Sub").c_str()), 0);
 

@@ -82,9 +82,12 @@ TEST_F(QENRunJournalFaultTest, ADeadRunsModeGoesBackOnlyToTheFileItWasReadFrom)
         RecordingLog log;
         QENChmodCommand command(log, FileSystemPath(S("home/L/f")), 0640);
         QENUndoStep step;
-        if (!command.Perform() || !command.UndoAfterPerform(step))
+        if (!command.UndoBeforePerform(step, QENUndoPlans()))
             _exit(3);
-        journal.Performed(step);
+        journal.Intend(step);
+        if (!command.Perform())
+            _exit(3);
+        journal.PerformedAsIntended();
     });
     ASSERT_EQ(Mode(S("home/B/f")), 0640u);
     ASSERT_EQ(unlink(S("home/L").c_str()), 0);

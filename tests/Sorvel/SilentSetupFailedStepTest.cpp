@@ -14,6 +14,7 @@
 #include <sys/sem.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -67,7 +68,15 @@ TEST_F(SilentSetupFailedStepTest, ARemovalWhoseDatabaseWriteFailsIsTakenBackAndT
             // Font Check is another maker's installer: its record is all there is of it.
             EXPECT_TRUE(code == kFontCheck || fs::exists(Orvex("/Uninstall/" + code + ".js"))) << n << " " << code;
         }
-        EXPECT_EQ(InstalledPayloads().size(), 3u) << n;
+        // And a payload no longer recorded is gone (a write after its run, of the operation's
+        // result, may fail too).
+        const std::vector<std::string> recorded = InstalledPayloads();
+        const auto isRecorded = [&recorded](const std::string& code) {
+            return std::find(recorded.begin(), recorded.end(), kSuite + " " + code) != recorded.end();
+        };
+        EXPECT_EQ(isRecorded(kSketchbook), fs::exists(sysroot_.Path("/Applications/Orvex Sketchbook"))) << n;
+        EXPECT_EQ(isRecorded(kBrushes), fs::exists(Orvex("/Brushes"))) << n;
+        EXPECT_TRUE(isRecorded(kFontCheck)) << n;
         EXPECT_EQ(Marks(), kOnlySchemaRows);
     }
     EXPECT_GE(failed, 2);

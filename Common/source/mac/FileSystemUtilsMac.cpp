@@ -291,14 +291,14 @@ bool MoveFileToSiblingTemp(const FileSystemPath& source, FileSystemPath& temp)
     return FileSystemUtils::MoveFile(source, name);
 }
 
-bool MoveFileToTemp(const FileSystemPath& source, FileSystemPath& temp)
+namespace {
+
+// The regular file at the path, looked up once in its folder as the trusted walk reached it: that
+// look decides that it is a regular file and tells its volume that it is no link. A name spelled
+// otherwise on disk is looked up by that spelling, which from receives.
+bool LookUpFileToMove(const FileSystemPath& source, std::string& from, platform::TrustedPath& place, struct stat& info)
 {
-    // The file is looked up once, in its folder as the trusted walk reached it: that look decides
-    // that it is a regular file and tells its volume that it is no link, and the move takes it
-    // from that folder. A name spelled otherwise on disk is looked up by that spelling.
-    std::string from = source.AsUTF8String();
-    platform::TrustedPath place;
-    struct stat info;
+    from = source.AsUTF8String();
     const auto lookUp = [&]() {
         if (!WalkTrusted(from, false, false, place))
             return errno;
@@ -312,8 +312,13 @@ bool MoveFileToTemp(const FileSystemPath& source, FileSystemPath& temp)
         from.swap(spelled);
         looked = lookUp();
     }
-    if (looked != 0 || !S_ISREG(info.st_mode))
-        return false;
+    return looked == 0 && S_ISREG(info.st_mode);
+}
+
+// The root of the volume that holds the file looked up.
+std::string VolumeRootOf(const FileSystemPath& source, const std::string& from, const platform::TrustedPath& place,
+                         const struct stat& info)
+{
     std::string root;
     if (platform::FindVolumeMountPointInFolder(from, place.FolderStatus(), info, root) != 0) {
         const FileSystemVolume volume(source);
@@ -321,42 +326,130 @@ bool MoveFileToTemp(const FileSystemPath& source, FileSystemPath& temp)
         volume.RootPath(found);
         root = found.AsUTF8String();
     }
+    return root;
+}
+
+// The temporary folder of the volume, held where it can be, and still the one at its path.
+bool CurrentTemporaryFolder(const std::string& root, TemporaryFolder& folder)
+{
     const int kAttempts = 3;
     for (int attempt = 1;; ++attempt) {
-        TemporaryFolder folder;
         if (!GetDestructiveTempPreferringVolume(root, folder))
             return false;
         // A held folder takes the file only while it is the one at its path: the backup is known
         // by its path, and a rollback must find it there.
-        if (folder.held && folder.held->CheckedAtPath() != 0) {
-            ForgetTemporaryFolder(root, folder);
-            if (attempt < kAttempts)
-                continue;
+        if (!folder.held || folder.held->CheckedAtPath() == 0)
+            return true;
+        ForgetTemporaryFolder(root, folder);
+        if (attempt == kAttempts) {
             folder.held.reset();
+            return true;
         }
-        FileSystemPath name = kNoPath;
-        if (!FreeTemporaryName(folder, name))
+    }
+}
+
+std::string NameOf(const std::string& path)
+{
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+bool MoveFileToTemp(const FileSystemPath& source, FileSystemPath& temp)
+{
+    const int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        TempMove move;
+        if (!PlanMoveFileToTemp(source, std::string(), nullptr, move))
             return false;
-        temp = name;
-        const std::string to = name.AsUTF8String();
-        int error = 0;
-        if (folder.held) {
-            error = folder.held->MoveIn(place.Folder(), place.Name(), from, to.substr(to.find_last_of('/') + 1));
-        } else if ((error = platform::RenameNoReplace(from, to)) == 0) {
-            platform::NoteNameChange(from, false);
-            platform::NoteNameChange(to, true);
-        }
-        if (error == 0)
+        temp = move.backup;
+        if (MoveFileToTemp(move))
             return true;
         // Something appeared at the name since it was chosen (it is not ours to replace: another
         // name is chosen), or the folder went away since it was found (it is found again).
-        if (attempt < kAttempts && (error == EEXIST || (error == ENOENT && ForgetTemporaryFolder(root, folder))))
-            continue;
-        if (error == EEXIST)
+        if (attempt == kAttempts || (errno != EEXIST && errno != ENOENT))
             return false;
-        // Another volume after all, or a failure that the whole move reports as it does.
-        return FileSystemUtils::MoveFile(source, name);
     }
+}
+
+bool PlanMoveFileToTemp(const FileSystemPath& source, const std::string& preferred,
+                        const std::function<bool(const std::string&)>& taken, TempMove& move)
+{
+    std::string from;
+    platform::TrustedPath place;
+    struct stat info;
+    if (!LookUpFileToMove(source, from, place, info))
+        return false;
+    TemporaryFolder folder;
+    if (!CurrentTemporaryFolder(VolumeRootOf(source, from, place, info), folder))
+        return false;
+    FileSystemPath name = kNoPath;
+    const std::string folderPath = folder.path.AsUTF8String();
+    const bool preferredHere = !preferred.empty() && preferred.size() > folderPath.size() &&
+                               preferred.compare(0, folderPath.size() + 1, folderPath + "/") == 0 &&
+                               preferred.find('/', folderPath.size() + 1) == std::string::npos;
+    const int found = !preferredHere ? ENOENT
+                      : folder.held  ? folder.held->FindName(NameOf(preferred))
+                                     : platform::FindNameInFolder(folderPath, NameOf(preferred));
+    if (preferredHere && found == ENOENT) {
+        name = FileSystemPath(preferred);
+    } else {
+        const int kAttempts = 100;
+        int attempt = 0;
+        do {
+            if (++attempt > kAttempts || !FreeTemporaryName(folder, name))
+                return false;
+        } while (taken && taken(name.AsUTF8String()));
+    }
+    // The file keeps its identity where a rename takes it there: a folder on another device gets a
+    // copy (and a copy of a file is not the file).
+    struct stat folderStatus;
+    const bool sameDevice = folder.held
+                                ? folder.held->Device() == info.st_dev
+                                : stat(folderPath.c_str(), &folderStatus) == 0 && folderStatus.st_dev == info.st_dev;
+    move.source = source;
+    move.backup = name;
+    move.device = sameDevice ? info.st_dev : 0;
+    move.inode = sameDevice ? info.st_ino : 0;
+    return true;
+}
+
+bool MoveFileToTemp(const TempMove& move)
+{
+    std::string from;
+    platform::TrustedPath place;
+    struct stat info;
+    if (!LookUpFileToMove(move.source, from, place, info))
+        return false;
+    if (move.inode != 0 && (info.st_dev != move.device || info.st_ino != move.inode)) {
+        // Another file at the path than the one the move was decided for.
+        errno = ESTALE;
+        return false;
+    }
+    const std::string to = move.backup.AsUTF8String();
+    const std::string folderPath = to.substr(0, to.find_last_of('/'));
+    TemporaryFolder folder;
+    if (!CurrentTemporaryFolder(VolumeRootOf(move.source, from, place, info), folder) ||
+        folder.path.AsUTF8String() != folderPath)
+        return false;
+    int error = 0;
+    if (folder.held) {
+        error = folder.held->MoveIn(place.Folder(), place.Name(), from, NameOf(to));
+    } else if ((error = platform::RenameNoReplace(from, to)) == 0) {
+        platform::NoteNameChange(from, false);
+        platform::NoteNameChange(to, true);
+    }
+    if (error == 0)
+        return true;
+    if (error == ENOENT)
+        ForgetTemporaryFolder(VolumeRootOf(move.source, from, place, info), folder);
+    // Only a move that was to copy the file may copy it: one that was to keep its identity moves
+    // it or nothing (its record says where the file is found again).
+    if (error == EEXIST || error == ENOENT || move.inode != 0) {
+        errno = error;
+        return false;
+    }
+    return FileSystemUtils::MoveFile(move.source, move.backup);
 }
 
 bool CreateDirectory(const FileSystemPath& path, unsigned short mode, bool exact)

@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,27 @@ bool MoveFileToSiblingTemp(const FileSystemPath& source, FileSystemPath& temp);
 // of its own volume (else of the local domain, else /tmp), so that the move stays on the volume.
 // Throws std::runtime_error when the file's volume cannot be found.
 bool MoveFileToTemp(const FileSystemPath& source, FileSystemPath& temp);
+
+// The same move in two steps, for a caller that records what it is about to do before it does it
+// (a run's journal): first the file is looked up and its temporary name chosen, then exactly
+// that file is moved to exactly that name, or nothing is moved.
+struct TempMove {
+    FileSystemPath source = FileSystemPath(std::string("/"));
+    FileSystemPath backup = FileSystemPath(std::string("/"));
+    // The file moved, which keeps its device and inode under its temporary name; 0 and 0 where
+    // the temporary folder lies on another device (the file is copied there, then removed).
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+// Decides the move of the regular file at the path. preferred: a temporary name chosen for it
+// before, taken where it lies in the folder that the move would choose and is still free; taken:
+// names that other decided moves hold, which this one does not choose. Throws std::runtime_error
+// when the file's volume cannot be found.
+bool PlanMoveFileToTemp(const FileSystemPath& source, const std::string& preferred,
+                        const std::function<bool(const std::string&)>& taken, TempMove& move);
+// Makes the move decided: false, nothing moved, where the file at the path is not the one looked
+// up, or the name is taken meanwhile, or the folder is gone.
+bool MoveFileToTemp(const TempMove& move);
 
 // One folder with the mode, which the umask narrows unless exact is set; with exact the mode is
 // applied again and, when that fails, the new folder is removed. Like every change below, never

@@ -2,6 +2,8 @@
 
 #include "platform/files/DiskNames.h"
 
+#include <utility>
+
 #include <boost/format.hpp>
 
 using boost::format;
@@ -22,12 +24,19 @@ std::string QENChmodCommand::GetName() const
 bool QENChmodCommand::DoPerform()
 {
     const std::string path = path_.AsUTF8String();
-    // The mode kept is read from the object that is changed, through the one descriptor.
-    platform::ChangedObject object;
-    if (object.Open(platform::OnDiskPath(path)) != 0) {
+    // The mode kept is read from the object that is changed, through the one descriptor (opened
+    // for the journal's step, where there is a journal).
+    std::unique_ptr<platform::ChangedObject> opened(std::move(opened_));
+    if (!opened) {
+        opened.reset(new platform::ChangedObject);
+        if (opened->Open(platform::OnDiskPath(path)) != 0)
+            opened.reset();
+    }
+    if (!opened) {
         log_.AppendToLog(LogAppender::kLogError, str(format("Unable to get permissions of \"%1%\"") % path));
         return false;
     }
+    platform::ChangedObject& object = *opened;
     savedMode_ = static_cast<unsigned short>(object.Status().st_mode & 07777);
     object_ = object.Identity();
     log_.AppendToLog(LogAppender::kLogDebug, str(format("Saved permissions of %1$04o") % savedMode_));
@@ -66,10 +75,22 @@ bool QENChmodCommand::DoCommit()
     return true;
 }
 
-bool QENChmodCommand::UndoAfterPerform(QENUndoStep& step) const
+bool QENChmodCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans&) const
 {
-    step = QENUndoStep(QENUndoStep::kSetMode, path_.AsUTF8String(), object_.handle, savedMode_);
-    step.device = object_.device;
-    step.inode = object_.inode;
+    opened_.reset(new platform::ChangedObject);
+    if (opened_->Open(platform::OnDiskPath(path_.AsUTF8String())) != 0) {
+        opened_.reset();
+        return false;
+    }
+    const platform::ObjectIdentity& object = opened_->Identity();
+    step = QENUndoStep(QENUndoStep::kSetMode, path_.AsUTF8String(), object.handle,
+                       static_cast<unsigned short>(opened_->Status().st_mode & 07777));
+    step.device = object.device;
+    step.inode = object.inode;
     return true;
+}
+
+bool QENChmodCommand::ChangesNothing() const
+{
+    return opened_ && (opened_->Status().st_mode & 07777) == (newMode_ & 07777u);
 }

@@ -129,12 +129,19 @@ bool QENChownCommand::DoPerform()
                              path % user_ % group_));
         return false;
     }
-    // The owner kept is read from the object that is changed, through the one descriptor.
-    platform::ChangedObject object;
-    if (object.Open(platform::OnDiskPath(path)) != 0) {
+    // The owner kept is read from the object that is changed, through the one descriptor (opened
+    // for the journal's step, where there is a journal).
+    std::unique_ptr<platform::ChangedObject> opened(std::move(opened_));
+    if (!opened) {
+        opened.reset(new platform::ChangedObject);
+        if (opened->Open(platform::OnDiskPath(path)) != 0)
+            opened.reset();
+    }
+    if (!opened) {
         log_.AppendToLog(LogAppender::kLogError, str(format("Unable to preserve owner and group of \"%1%\"") % path));
         return false;
     }
+    platform::ChangedObject& object = *opened;
     savedOwner_ = object.Status().st_uid;
     savedGroup_ = object.Status().st_gid;
     savedMode_ = static_cast<unsigned short>(object.Status().st_mode & 07777);
@@ -186,11 +193,23 @@ bool QENChownCommand::DoCommit()
     return true;
 }
 
-bool QENChownCommand::UndoAfterPerform(QENUndoStep& step) const
+bool QENChownCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans&) const
 {
-    step =
-        QENUndoStep(QENUndoStep::kSetOwner, path_.AsUTF8String(), object_.handle, savedMode_, savedOwner_, savedGroup_);
-    step.device = object_.device;
-    step.inode = object_.inode;
+    opened_.reset(new platform::ChangedObject);
+    if (!ownerResolved_ || !groupResolved_ || opened_->Open(platform::OnDiskPath(path_.AsUTF8String())) != 0) {
+        opened_.reset();
+        return false;
+    }
+    const struct stat& status = opened_->Status();
+    const platform::ObjectIdentity& object = opened_->Identity();
+    step = QENUndoStep(QENUndoStep::kSetOwner, path_.AsUTF8String(), object.handle,
+                       static_cast<unsigned short>(status.st_mode & 07777), status.st_uid, status.st_gid);
+    step.device = object.device;
+    step.inode = object.inode;
     return true;
+}
+
+bool QENChownCommand::ChangesNothing() const
+{
+    return opened_ && opened_->Status().st_uid == newOwner_ && opened_->Status().st_gid == newGroup_;
 }

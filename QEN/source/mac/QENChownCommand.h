@@ -8,6 +8,8 @@
 
 #include "platform/files/ChangedObject.h"
 
+#include <memory>
+
 #include <cstdint>
 #include <string>
 
@@ -20,7 +22,9 @@ public:
     ~QENChownCommand() override;
 
     std::string GetName() const override;
-    bool UndoAfterPerform(QENUndoStep& step) const override;
+    // Opens the object and reads its owner, group and mode, which the perform then changes.
+    bool UndoBeforePerform(QENUndoStep& step, const QENUndoPlans& plans) const override;
+    bool ChangesNothing() const override;
 
 protected:
     // A name that no user or group has fails here, before anything changes: the file must not
@@ -42,6 +46,8 @@ private:
     unsigned short savedMode_;
     // The object changed, which alone may be given savedOwner_ and savedGroup_ back.
     platform::ObjectIdentity object_;
+    // The object opened for the journal's step, which the perform changes, and only that one.
+    mutable std::unique_ptr<platform::ChangedObject> opened_;
     bool ownerResolved_;
     bool groupResolved_;
 };

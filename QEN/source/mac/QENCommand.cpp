@@ -35,12 +35,17 @@ bool QENCommand::FailureEndsRun() const
     return HeldRecords() != kNoRecords;
 }
 
-bool QENCommand::UndoBeforePerform(QENUndoStep&) const
+bool QENCommand::UndoBeforePerform(QENUndoStep&, const QENUndoPlans&) const
 {
     return false;
 }
 
 bool QENCommand::UndoAfterPerform(QENUndoStep&) const
+{
+    return false;
+}
+
+bool QENCommand::ChangesNothing() const
 {
     return false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Common/source/xplat/LogAppender.h"
+#include "QENUndoPlans.h"
 #include "QENUndoStep.h"
 
 #include <boost/noncopyable.hpp>
@@ -44,12 +45,19 @@ public:
     virtual bool FailureEndsRun() const;
 
     // For the run's journal, which takes a run back when its process died and this object with
-    // it: before the perform, the change about to be made where a kill in its middle could leave
-    // part of it behind; after a successful perform, what takes the change back. False: nothing
-    // to say (the journal then names the command as one it cannot take back, unless the intent
-    // says it all). Records are the database's to take back, and need neither.
-    virtual bool UndoBeforePerform(QENUndoStep& step) const;
+    // it. Before the perform: what takes back the change about to be made, wherever the process
+    // dies (a removal, a move aside: the step is recorded before the change is made, and the
+    // perform makes exactly that change or none), or what a kill in the middle of the change could
+    // leave behind. After a successful perform: what takes the change back, where only the change
+    // tells it. False: nothing to say (the journal then names the command as one it cannot take
+    // back, unless the intent says it all). Records are the database's to take back, and need
+    // neither. plans: the steps the journal holds already, of which a command takes the one
+    // planned for it (its temporary name, say), so that its step is that plan.
+    virtual bool UndoBeforePerform(QENUndoStep& step, const QENUndoPlans& plans) const;
     virtual bool UndoAfterPerform(QENUndoStep& step) const;
+    // After UndoBeforePerform: whether the change it told of leaves everything as it is (a mode
+    // set to the mode there), whose record then need not reach the disk before the change does.
+    virtual bool ChangesNothing() const;
 
 protected:
     // Makes the change, keeping what the rollback needs. A failing perform must leave nothing

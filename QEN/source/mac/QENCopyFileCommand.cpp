@@ -52,7 +52,7 @@ bool QENCopyFileCommand::DoCommit()
     return true;
 }
 
-bool QENCopyFileCommand::UndoBeforePerform(QENUndoStep& step) const
+bool QENCopyFileCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans&) const
 {
     // A copy never replaces: what is at the destination once it began is the copy, whole or not.
     place_.reset(new FileSystemUtils::NewFilePlace(destination_));

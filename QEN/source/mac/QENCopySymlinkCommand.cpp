@@ -61,7 +61,7 @@ bool QENCopySymlinkCommand::DoCommit()
     return true;
 }
 
-bool QENCopySymlinkCommand::UndoBeforePerform(QENUndoStep& step) const
+bool QENCopySymlinkCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans&) const
 {
     if (FileSystemUtils::Exists(destinationLinkPath_))
         return false;

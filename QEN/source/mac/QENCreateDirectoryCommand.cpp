@@ -52,7 +52,7 @@ bool QENCreateDirectoryCommand::DoCommit()
     return true;
 }
 
-bool QENCreateDirectoryCommand::UndoBeforePerform(QENUndoStep& step) const
+bool QENCreateDirectoryCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans&) const
 {
     if (FileSystemUtils::Exists(path_))
         return false;

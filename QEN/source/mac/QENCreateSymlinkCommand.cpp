@@ -54,7 +54,7 @@ bool QENCreateSymlinkCommand::DoCommit()
     return true;
 }
 
-bool QENCreateSymlinkCommand::UndoBeforePerform(QENUndoStep& step) const
+bool QENCreateSymlinkCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans&) const
 {
     if (FileSystemUtils::Exists(linkPath_))
         return false;

@@ -4,6 +4,8 @@
 
 #include <boost/format.hpp>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 using boost::format;
@@ -21,28 +23,77 @@ std::string QENDeleteDirectoryCommand::GetName() const
     return "QENDeleteDirectoryCommand";
 }
 
+namespace {
+
+// Opens the folder at the path to remove it: 0 or the errno value.
+int OpenFolder(const std::string& path, platform::ChangedObject& folder)
+{
+    return folder.OpenToRemove(platform::OnDiskPath(path));
+}
+
+// What takes the removal of the folder opened back: its mode, owner and group, and the folder
+// that holds it, which alone may have it made again.
+QENUndoStep StepOf(const std::string& path, const platform::ChangedObject& folder)
+{
+    const platform::ObjectIdentity& holder = folder.FolderIdentity();
+    QENUndoStep step(QENUndoStep::kRecreateDirectory, path, holder.handle,
+                     static_cast<unsigned short>(folder.Status().st_mode & 07777), folder.Status().st_uid,
+                     folder.Status().st_gid);
+    step.device = holder.device;
+    step.inode = holder.inode;
+    return step;
+}
+
+}  // namespace
+
+bool QENDeleteDirectoryCommand::PlanUndo(const FileSystemPath& path, QENUndoStep& step)
+{
+    platform::ChangedObject folder;
+    if (OpenFolder(path.AsUTF8String(), folder) != 0 || !S_ISDIR(folder.Status().st_mode))
+        return false;
+    step = StepOf(path.AsUTF8String(), folder);
+    return true;
+}
+
+bool QENDeleteDirectoryCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans&) const
+{
+    opened_.reset(new platform::ChangedObject);
+    if (OpenFolder(path_.AsUTF8String(), *opened_) != 0 || !S_ISDIR(opened_->Status().st_mode)) {
+        opened_.reset();
+        return false;
+    }
+    step = StepOf(path_.AsUTF8String(), *opened_);
+    return true;
+}
+
 bool QENDeleteDirectoryCommand::DoPerform()
 {
     undeletable_ = false;
     const std::string path = path_.AsUTF8String();
     // The mode and owner kept are read from the folder that is removed, through the one
-    // descriptor, and it is removed from the folder that the walk holds open.
-    platform::ChangedObject folder;
-    if (folder.OpenToRemove(platform::OnDiskPath(path)) != 0) {
+    // descriptor, and it is removed from the folder that the walk holds open. Where the journal
+    // was told of the removal, the folder was opened for it.
+    std::unique_ptr<platform::ChangedObject> folder(std::move(opened_));
+    if (!folder) {
+        folder.reset(new platform::ChangedObject);
+        if (OpenFolder(path, *folder) != 0)
+            folder.reset();
+    }
+    if (!folder) {
         log_.AppendToLog(LogAppender::kLogError, str(format("Unable to get permissions of \"%1%\"") % path));
         return false;
     }
-    savedMode_ = static_cast<unsigned short>(folder.Status().st_mode & 07777);
+    savedMode_ = static_cast<unsigned short>(folder->Status().st_mode & 07777);
     log_.AppendToLog(LogAppender::kLogDebug,
                      str(format("Saved permissions of %1$04o for \"%2%\"") % savedMode_ % path));
-    savedOwner_ = folder.Status().st_uid;
-    savedGroup_ = folder.Status().st_gid;
-    holder_ = folder.FolderIdentity();
+    savedOwner_ = folder->Status().st_uid;
+    savedGroup_ = folder->Status().st_gid;
+    holder_ = folder->FolderIdentity();
     log_.AppendToLog(LogAppender::kLogDebug,
                      str(format("Saved owner of %1% and group of %2%") % savedOwner_ % savedGroup_));
 
     log_.AppendToLog(LogAppender::kLogDebug, str(format("Deleting directory \"%1%\"") % path));
-    if (const int error = folder.RemoveFolder()) {
+    if (const int error = folder->RemoveFolder()) {
         // Gone since, not empty, or refused by the walk (another user's link or folder): the
         // folder is not ours to remove. Anything else leaves an empty folder of ours behind.
         undeletable_ = error != ENOENT && error != ENOTDIR && error != ENOTEMPTY && error != EEXIST && error != EPERM &&
@@ -89,14 +140,5 @@ bool QENDeleteDirectoryCommand::DoRollback()
 
 bool QENDeleteDirectoryCommand::DoCommit()
 {
-    return true;
-}
-
-bool QENDeleteDirectoryCommand::UndoAfterPerform(QENUndoStep& step) const
-{
-    step = QENUndoStep(QENUndoStep::kRecreateDirectory, path_.AsUTF8String(), holder_.handle, savedMode_, savedOwner_,
-                       savedGroup_);
-    step.device = holder_.device;
-    step.inode = holder_.inode;
     return true;
 }

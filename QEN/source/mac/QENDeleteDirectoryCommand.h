@@ -1,6 +1,7 @@
 // QENDeleteDirectoryCommand: removes one empty folder, keeping its mode, owner and group, read
 // from the folder removed, so that the rollback can create it again as it was, in the folder that
-// held it alone (platform::ChangedObject).
+// held it alone (platform::ChangedObject). What the rollback needs is read, and recorded in the
+// run's journal, before the folder is removed.
 #pragma once
 
 #include "Common/source/xplat/FileSystemPath.h"
@@ -9,6 +10,7 @@
 #include "platform/files/ChangedObject.h"
 
 #include <cstdint>
+#include <memory>
 
 class QENDeleteDirectoryCommand : public QENCommand {
 public:
@@ -16,7 +18,10 @@ public:
     ~QENDeleteDirectoryCommand() override;
 
     std::string GetName() const override;
-    bool UndoAfterPerform(QENUndoStep& step) const override;
+    // Opens the folder and reads what the rollback needs, which the perform then removes.
+    bool UndoBeforePerform(QENUndoStep& step, const QENUndoPlans& plans) const override;
+    // The same for a plan made ahead of the command.
+    static bool PlanUndo(const FileSystemPath& path, QENUndoStep& step);
     // An empty folder that is there and could not be removed (an I/O error, a full disk) would
     // stay for good once the payload's record is gone: the run fails instead. A folder that is
     // gone, holds something, or is refused by the walk is the script's to judge.
@@ -37,4 +42,6 @@ private:
     // The folder that held the folder removed, which alone may have it made again.
     platform::ObjectIdentity holder_;
     bool undeletable_;
+    // The folder opened for the journal's step, which the perform removes, and only that one.
+    mutable std::unique_ptr<platform::ChangedObject> opened_;
 };

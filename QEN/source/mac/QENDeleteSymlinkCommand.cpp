@@ -23,7 +23,10 @@ std::string QENDeleteSymlinkCommand::GetName() const
 bool QENDeleteSymlinkCommand::DoPerform()
 {
     const std::string link = linkPath_.AsUTF8String();
-    if (!FileSystemUtilsMac::GetSymlinkDestination(linkPath_, savedTarget_)) {
+    const bool intended = intended_;
+    intended_ = false;
+    if (!FileSystemUtilsMac::GetSymlinkDestination(linkPath_, savedTarget_) ||
+        (intended && savedTarget_ != intendedTarget_)) {
         log_.AppendToLog(LogAppender::kLogError,
                          str(format("Unable to preserve symlink target for path \"%1%\"") % link));
         return false;
@@ -61,8 +64,11 @@ bool QENDeleteSymlinkCommand::DoCommit()
     return true;
 }
 
-bool QENDeleteSymlinkCommand::UndoAfterPerform(QENUndoStep& step) const
+bool QENDeleteSymlinkCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans&) const
 {
-    step = QENUndoStep(QENUndoStep::kRecreateSymlink, linkPath_.AsUTF8String(), savedTarget_);
+    intended_ = FileSystemUtilsMac::GetSymlinkDestination(linkPath_, intendedTarget_);
+    if (!intended_)
+        return false;
+    step = QENUndoStep(QENUndoStep::kRecreateSymlink, linkPath_.AsUTF8String(), intendedTarget_);
     return true;
 }

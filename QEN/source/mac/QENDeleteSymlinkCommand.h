@@ -1,5 +1,6 @@
 // QENDeleteSymlinkCommand: removes a symbolic link itself (never what it points to), keeping its
-// target text so that the rollback can create the same link again.
+// target text so that the rollback can create the same link again. The text is read, and recorded
+// in the run's journal, before the link is removed.
 #pragma once
 
 #include "Common/source/xplat/FileSystemPath.h"
@@ -13,7 +14,7 @@ public:
     ~QENDeleteSymlinkCommand() override;
 
     std::string GetName() const override;
-    bool UndoAfterPerform(QENUndoStep& step) const override;
+    bool UndoBeforePerform(QENUndoStep& step, const QENUndoPlans& plans) const override;
 
 protected:
     // Anything but a symbolic link at the path is refused before it is touched.
@@ -25,4 +26,7 @@ protected:
 private:
     FileSystemPath linkPath_;
     std::string savedTarget_;
+    // The text recorded in the journal: the perform removes the link only while it still holds it.
+    mutable std::string intendedTarget_;
+    mutable bool intended_ = false;
 };

@@ -124,12 +124,17 @@ bool QENEngine::PerformJournaled(const QENCommandPtr& command)
     if (journal_ == nullptr || command->HeldRecords() == QENCommand::kInstallationRecords)
         return command->Perform();
     QENUndoStep step;
-    const bool intended = command->UndoBeforePerform(step);
-    if (intended)
-        journal_->Intend(step);
+    const bool intended = command->UndoBeforePerform(step, plans_);
+    // A step planned ahead is on disk already.
+    const bool planned = intended && plans_.Take(step);
+    if (intended && !planned)
+        journal_->Intend(step, !command->ChangesNothing());
     TOLK_KILL_POINT("command" + std::to_string(performedCommands_.size() + 1), identifier_);
     const bool performed = command->Perform();
-    if (!performed) {
+    if (planned) {
+        if (!performed)
+            journal_->Void(step);
+    } else if (!performed) {
         if (intended)
             journal_->Abandoned();
     } else if (command->UndoAfterPerform(step)) {
@@ -140,6 +145,25 @@ bool QENEngine::PerformJournaled(const QENCommandPtr& command)
         journal_->PerformedWithoutUndo(command->GetName());
     }
     return performed;
+}
+
+void QENEngine::PlanAhead(const std::vector<QENUndoStep>& steps)
+{
+    if (journal_ == nullptr || steps.empty())
+        return;
+    for (const QENUndoStep& step : steps)
+        plans_.Add(step);
+    journal_->IntendAhead(steps);
+}
+
+void QENEngine::DropPlans()
+{
+    if (plans_.Empty())
+        return;
+    for (const QENUndoStep& step : plans_.TakeRest()) {
+        if (journal_ != nullptr)
+            journal_->Void(step);
+    }
 }
 
 bool QENEngine::GetProperty(const std::string& name, std::string& value)

@@ -8,6 +8,7 @@
 #include "Common/source/xplat/LogAppender.h"
 #include "QENCommand.h"
 #include "QENController.h"
+#include "QENUndoPlans.h"
 
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
@@ -15,6 +16,7 @@
 #include <map>
 #include <stack>
 #include <string>
+#include <vector>
 
 class QENRunJournal;
 
@@ -111,6 +113,13 @@ public:
     // The journal the engine keeps of the run's commands (none: no journal is kept).
     void SetRunJournal(QENRunJournal* journal) { journal_ = journal; }
 
+    // Steps of commands still to come, recorded in the run's journal and made durable at once,
+    // with one flush for all: each command that turns out to make one of them is performed
+    // without a record (nor a flush) of its own. Nothing without a journal.
+    void PlanAhead(const std::vector<QENUndoStep>& steps);
+    // The plans that no command took are dropped (their changes were not made).
+    void DropPlans();
+
     // The engine's log: the log filter over the log it was given.
     LogAppender& Log() { return *log_; }
     QENController& Controller() { return controller_; }
@@ -133,6 +142,7 @@ protected:
     PropertyMap scriptProperties_;
     std::stack<QENCommandPtr> performedCommands_;
     QENRunJournal* journal_;
+    QENUndoPlans plans_;
     // The name of the first command of the run whose failure ends the run; empty while none did.
     std::string failedEssentialCommand_;
     bool terminated_ = false;

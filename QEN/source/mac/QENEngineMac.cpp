@@ -4,7 +4,10 @@
 #include "Common/source/xplat/FileSystemUtils.h"
 #include "QEN/source/mac/livecomponents/QENGlobalsLC.h"
 #include "QEN/source/mac/livecomponents/QENPathAttributesLO.h"
+#include "QENBackupDiscard.h"
 #include "QENCAPSRunSession.h"
+#include "QENDeleteDirectoryCommand.h"
+#include "QENDeleteFileCommand.h"
 #include "QENScUtils.h"
 #include "Shared/TolkConstants.h"
 
@@ -16,6 +19,7 @@
 #include <boost/format.hpp>
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 const char* const QENEngineMac::kPropPayload = "QEN_PAYLOAD";
@@ -142,6 +146,7 @@ bool QENEngineMac::RunFrame(const std::string& beginning, const std::string& com
     controller_.InstallStarted();
     runJournal_.Begin(description);
     bool result = false;
+    std::vector<std::string> backups;
     {
         QENCAPSRunSession runSession;  // the database commands of every section write in one transaction
         platform::DeclaredVolumesHold volumes;  // every file operation of the run asks for its volume
@@ -153,7 +158,13 @@ bool QENEngineMac::RunFrame(const std::string& beginning, const std::string& com
                 for (const RunOutcome::Deletion& deletion : outcome.deletions)
                     runJournal_.DeleteWhenCommitted(deletion.path);
             }
-            result = EndRun(outcome.succeeded);
+            {
+                // The backups that the journal names go once the run has ended, not while it waits.
+                std::unique_ptr<QENBackupDiscard> discard(runJournal_.IsOpen() ? new QENBackupDiscard : nullptr);
+                result = EndRun(outcome.succeeded);
+                if (discard)
+                    backups = discard->Take();
+            }
             FinishSavedUninstallScripts(result);
             if (result) {
                 for (const RunOutcome::Deletion& deletion : outcome.deletions) {
@@ -168,7 +179,7 @@ bool QENEngineMac::RunFrame(const std::string& beginning, const std::string& com
     // The image goes before the journal does, which the next run would need to find it.
     if (imageMounter_)
         imageMounter_->Release();
-    runJournal_.Finish();
+    runJournal_.FinishAfterRemoving(std::move(backups));
     log_->AppendToLog(LogAppender::kLogInfo, completing);
     controller_.InstallComplete(result);
     return result;
@@ -416,6 +427,30 @@ bool QENEngineMac::ProcessUTF8JavaScriptText(std::string& text, std::int32_t fir
     return false;
 }
 
+void QENEngineMac::PlanRemovals(const std::vector<Pelvo::Engine::CallStatement>& statements)
+{
+    std::vector<QENUndoStep> steps;
+    QENUndoPlans planned;  // so that no two files are planned to one temporary name
+    for (const Pelvo::Engine::CallStatement& statement : statements) {
+        const bool file = statement.name == "QENDeleteFile";
+        if ((!file && statement.name != "QENDeleteDirectory") || statement.arguments.length() != 1 ||
+            !statement.arguments[0].isString())
+            continue;
+        QENUndoStep step;
+        try {
+            const FileSystemPath path = QENGlobalsLC::ToPath(statement.arguments[0]);
+            if (file ? !QENDeleteFileCommand::PlanUndo(path, planned, step)
+                     : !QENDeleteDirectoryCommand::PlanUndo(path, step))
+                continue;
+        } catch (const std::exception&) {
+            continue;  // no path: the call fails as it would
+        }
+        planned.Add(step);
+        steps.push_back(step);
+    }
+    PlanAhead(steps);
+}
+
 bool QENEngineMac::ProcessJavaScriptCalls(const std::vector<Pelvo::Engine::CallStatement>& statements)
 {
     Pelvo::EnginePtr engine = GetJavaScriptEngine();
@@ -423,7 +458,11 @@ bool QENEngineMac::ProcessJavaScriptCalls(const std::vector<Pelvo::Engine::CallS
         log_->AppendToLog(LogAppender::kLogError, "Unable to initialize JavaScript engine for processing commands.");
         return false;
     }
-    if (engine->runCalls(statements))
+    // The removals of the calls are recorded before the first of them is made, with one flush.
+    PlanRemovals(statements);
+    const bool ran = engine->runCalls(statements);
+    DropPlans();
+    if (ran)
         return true;
     ReportScriptFailure(*engine);
     return false;

@@ -152,17 +152,21 @@ std::int32_t LineBreaks(const std::string& text, std::size_t begin, std::size_t 
 //   declaration once, at its start, for every call.
 // A piece binds its functions again as it starts, where one script binds them once: functions
 // gets the functions of each piece, which keep the bindings that the pieces before left them.
+// A piece of calls is read once: calls gets its statements (none for a piece to compile), which
+// the playback runs.
 std::string DeclarePieces(Pelvo::Engine& engine, const std::string& text, const std::vector<std::size_t>& ends,
-                          std::vector<std::vector<std::string> >& functions)
+                          std::vector<std::vector<std::string> >& functions,
+                          std::vector<std::vector<Pelvo::Engine::CallStatement> >& calls)
 {
     std::map<std::string, bool> declared;  // name -> whether a function
     std::size_t begin = 0;
     std::int32_t line = 1;
     functions.assign(ends.size(), std::vector<std::string>());
+    calls.assign(ends.size(), std::vector<Pelvo::Engine::CallStatement>());
     for (std::size_t piece = 0; piece < ends.size(); ++piece) {
         const std::size_t end = ends[piece];
-        std::vector<Pelvo::Engine::CallStatement> calls;
-        if (!QENStoredScriptCalls::Read(text, begin, end, line, calls)) {
+        if (!QENStoredScriptCalls::Read(text, begin, end, line, calls[piece])) {
+            calls[piece].clear();
             const std::string from = "the piece from line " + std::to_string(line);
             std::vector<std::string> variables;
             if (!engine.declare(text.substr(begin, end - begin), line, functions[piece], variables)) {
@@ -386,7 +390,8 @@ bool QENEngineMac::ProcessStoredUninstallScript(const FileSystemPath& path)
     // the whole script, as in one script.
     const std::vector<std::size_t> ends = PieceEnds(text);
     std::vector<std::vector<std::string> > functions;
-    const std::string whole = DeclarePieces(*engine, text, ends, functions);
+    std::vector<std::vector<Pelvo::Engine::CallStatement> > calls;
+    const std::string whole = DeclarePieces(*engine, text, ends, functions, calls);
     if (!whole.empty()) {
         log_->AppendToLog(LogAppender::kLogInfo, "The stored script is played as one script: " + whole + ".");
         return ProcessUTF8JavaScriptText(text);
@@ -395,9 +400,10 @@ bool QENEngineMac::ProcessStoredUninstallScript(const FileSystemPath& path)
     std::int32_t line = 1;
     for (std::size_t piece = 0; piece < ends.size(); ++piece) {
         const std::size_t end = ends[piece];
-        std::vector<Pelvo::Engine::CallStatement> calls;
-        if (QENStoredScriptCalls::Read(text, begin, end, line, calls)) {
-            if (!ProcessJavaScriptCalls(calls))
+        if (!calls[piece].empty()) {
+            const bool played = ProcessJavaScriptCalls(calls[piece]);
+            std::vector<Pelvo::Engine::CallStatement>().swap(calls[piece]);
+            if (!played)
                 return false;
         } else {
             std::string script = text.substr(begin, end - begin);

@@ -34,7 +34,7 @@ QENRelocationDataCommand::~QENRelocationDataCommand()
         platform::RemoveFile(earlierCopy_, refusal);
 }
 
-bool QENRelocationDataCommand::UndoBeforePerform(QENUndoStep& step) const
+bool QENRelocationDataCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans&) const
 {
     if (databaseFile_.empty() || (databaseExisted_ && earlierCopy_.empty()))
         return false;

@@ -20,7 +20,7 @@ public:
 
     Records HeldRecords() const override { return kUninstallRecords; }
     // The database's earlier self comes back (or, when the run made it, it goes).
-    bool UndoBeforePerform(QENUndoStep& step) const override;
+    bool UndoBeforePerform(QENUndoStep& step, const QENUndoPlans& plans) const override;
 
 protected:
     QENRelocationDataCommand(LogAppender& log, const std::string& storageKey);

@@ -4,419 +4,43 @@
 // write(2)), which outlives the process, so no record is ever lost that way and neither a system
 // call nor a flush is needed per command (the mark of a command performed as intended rides with
 // the next record: until then its intent stands open, which a recovery takes back all the same).
-// A power cut is met at the points where it matters, once per run, not per file: the journal's
-// first record is flushed when it is made (the next run knows a run was going on); the
-// files the run wrote and the journal are flushed once before the records are committed (the
-// records never name files that are not on disk); and the mark of the committed records is
-// flushed (a finished run is finished, not taken back). In between, a power cut may lose the
-// last records together with the changes they describe, as file systems that keep the order of
-// such changes (ext4's default, XFS, btrfs) do; a change whose record was lost is then not taken
-// back. The records themselves: QENRunJournalFile.h.
+// A power cut: the record of a change is on disk before the change can be, wherever the change
+// could not be found again without it (a move aside, a removal, a mode or an owner changed, what
+// is made outside the folders the run made), so the intent is flushed before the change is made;
+// where the changes are known ahead (the removals of a stored uninstall script), their intents are
+// recorded together and flushed once for all of them (QENEngine::PlanAhead). What the run makes
+// inside folders it made needs no flush: the recovery removes such a folder with all it holds.
+// Besides, the journal's first record is flushed when it is made (the next run knows a run was
+// going on); the files the run wrote and the journal are flushed once before the records are
+// committed (the records never name files that are not on disk); and the mark of the committed
+// records is flushed (a finished run is finished, not taken back). The records themselves:
+// QENRunJournalFile.h; the recovery: QENRunJournalRecovery.cpp.
 #include "QENRunJournal.h"
+#include "QENRunJournalFolder.h"
 
-#include "Common/source/mac/DiskImageMounter.h"
 #include "Common/source/mac/FileSystemUtilsMac.h"
 #include "Common/source/xplat/FileSystemUtils.h"
-#include "Common/source/xplat/RunReport.h"
 #include "QENCAPSRunSession.h"
 #include "caps/caps.h"
 
-#include "platform/files/ChangedObject.h"
-#include "platform/files/DiskNames.h"
+#include "platform/files/BackgroundRemovals.h"
 #include "platform/files/LockedFile.h"
-#include "platform/files/RemadeFolders.h"
 #include "platform/files/TrustedChanges.h"
-#include "platform/files/TrustedFiles.h"
-#include "platform/files/TrustedPath.h"
-#include "platform/files/TrustedTree.h"
 
-#include <boost/format.hpp>
-
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <atomic>
 #include <exception>
-#include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
-namespace {
+using QENRunJournalFolder::ForgetEndedRunMarks;
+using QENRunJournalFolder::JournalNamesIn;
+using QENRunJournalFolder::NullTerminated;
+using QENRunJournalFolder::ParentOf;
 
-// The object of a step that names one (see QENUndoStep).
-platform::ObjectIdentity Identity(const QENUndoStep& step)
-{
-    return platform::ObjectIdentity{step.device, step.inode, step.other};
-}
-
-using InterruptedRun = QENRunJournalFile::InterruptedRun;
-
-std::string ParentOf(const std::string& path)
-{
-    const std::string::size_type slash = path.find_last_of('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// The names in the folder; none when it cannot be read.
-std::vector<std::string> NamesIn(const std::string& folder)
-{
-    std::vector<FileSystemPath> entries;
-    try {
-        if (!FileSystemUtils::ChildrenForDirectory(FileSystemPath(folder), entries))
-            return std::vector<std::string>();
-    } catch (const std::exception&) {
-        return std::vector<std::string>();
-    }
-    std::vector<std::string> names;
-    for (const FileSystemPath& entry : entries) {
-        const std::string path = entry.AsUTF8String();
-        names.push_back(path.substr(path.find_last_of('/') + 1));
-    }
-    return names;
-}
-
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// The run journals in the folder, by name.
-std::vector<std::string> JournalNamesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const std::string& name : NamesIn(folder)) {
-        if (QENRunJournalFile::IsJournalName(name))
-            names.push_back(name);
-    }
-    return names;
-}
-
-// The names as the database's list of runs to keep takes them (the strings must outlive it).
-std::vector<const char*> NullTerminated(const std::vector<std::string>& names)
-{
-    std::vector<const char*> list;
-    for (const std::string& name : names)
-        list.push_back(name.c_str());
-    list.push_back(nullptr);
-    return list;
-}
-
-// Drops from the installation database the marks of the runs whose journals are gone; a run
-// still going, or one that waits to be recovered, keeps its own. What cannot be dropped now is
-// dropped when a later run ends or Setup starts again.
-void ForgetEndedRunMarks(const std::string& folder)
-{
-    const std::vector<std::string> names = JournalNamesIn(folder);
-    const std::vector<const char*> keep = NullTerminated(names);
-    capsiSession* session = nullptr;
-    if (capsOpenSessionNoCreate(&session) != kCapsOK)
-        return;
-    if (capsForgetRunMarks(session, keep.data()) == kCapsOK)
-        capsSessionCommit(session);
-    else
-        capsSessionRollback(session);
-    capsCloseSession(session);
-}
-
-bool IsDirectory(const FileSystemPath& path)
-{
-    bool directory = false;
-    return FileSystemUtils::IsDirectory(path, directory) && directory;
-}
-
-// Makes the missing folders above the path, each with the mode and owner of the folder that holds
-// it (their own went with the records that a power cut took); false when one cannot be made.
-bool MakeFoldersAbove(const std::string& path)
-{
-    const std::string parent = ParentOf(path);
-    if (FileSystemUtils::Exists(FileSystemPath(parent)))
-        return IsDirectory(FileSystemPath(parent));
-    return parent != "/" && MakeFoldersAbove(parent) &&
-           platform::MakeFolderLikeItsHolder(platform::OnDiskPath(parent)) == 0;
-}
-
-// Whether the step puts something back at its path that the run removed: a run that removed it
-// may have made something new of its own there afterwards.
-bool PutsBack(const QENUndoStep& step)
-{
-    return step.kind == QENUndoStep::kRestoreFile || step.kind == QENUndoStep::kRecreateDirectory ||
-           step.kind == QENUndoStep::kRecreateSymlink || step.kind == QENUndoStep::kReplaceFile;
-}
-
-// Whether what is at the path is what the earlier step put back already: the run's own rollback,
-// newest first, took back its later change there before it died. A file put back from its backup
-// leaves no backup; a link made again has the text it had.
-bool PutBackAlready(const FileSystemPath& path, const QENUndoStep* earlier)
-{
-    if (earlier == nullptr)
-        return false;
-    if (earlier->kind == QENUndoStep::kRestoreFile || earlier->kind == QENUndoStep::kReplaceFile)
-        return !FileSystemUtils::Exists(FileSystemPath(earlier->other));
-    std::string text;
-    return earlier->kind == QENUndoStep::kRecreateSymlink && FileSystemUtilsMac::GetSymlinkDestination(path, text) &&
-           text == earlier->other;
-}
-
-// Takes one step back; each step first looks whether it is still to be done, so that a step
-// taken back already (by the run's own rollback before it died, or by a recovery that died) is
-// passed over. earlier: the nearest earlier step of the run that puts something back at the same
-// path, if any. Every change goes through the trusted layer, as the run's own do. Answers a line
-// for the log, empty when nothing was to be done.
-std::string TakeBack(const QENUndoStep& step, const QENUndoStep* earlier, bool& failed)
-{
-    const FileSystemPath path(step.path);
-    const bool exists = FileSystemUtils::Exists(path);
-    failed = false;
-    switch (step.kind) {
-    case QENUndoStep::kRemoveFile:
-        if (!exists || IsDirectory(path) || PutBackAlready(path, earlier))
-            return std::string();
-        failed = !FileSystemUtils::DeleteFile(path, false);
-        return "Removed \"" + step.path + "\"";
-    case QENUndoStep::kRemoveDirectory: {
-        if (!exists)
-            return std::string();
-        if (FileSystemUtilsMac::DeleteDirectory(path, false))
-            return "Removed folder \"" + step.path + "\"";
-        // Where the run had removed a folder at the path first, the folder there may be that one,
-        // made again by the run's own rollback, holding what it put back: it stays, and the
-        // earlier steps take it as made again.
-        if (earlier != nullptr && earlier->kind == QENUndoStep::kRecreateDirectory)
-            return "Kept folder \"" + step.path + "\", which holds what was put back";
-        // The run made it: what a power cut took the records of lies in it and goes with it.
-        std::string refusal;
-        failed = platform::RemoveTree(platform::OnDiskPath(step.path), refusal) != 0;
-        if (!refusal.empty())
-            platform::ReportRefusal(refusal);
-        return "Removed folder \"" + step.path + "\"";
-    }
-    case QENUndoStep::kReplaceFile: {
-        const FileSystemPath backup(step.other);
-        if (!FileSystemUtils::Exists(backup))
-            return std::string();
-        std::string refusal;
-        failed = platform::RenameOver(platform::OnDiskPath(step.other), platform::OnDiskPath(step.path), refusal) != 0;
-        if (!refusal.empty())
-            platform::ReportRefusal(refusal);
-        return "Put back \"" + step.path + "\" from \"" + step.other + "\"";
-    }
-    case QENUndoStep::kRestoreFile: {
-        const FileSystemPath backup(step.other);
-        if (!FileSystemUtils::Exists(backup))
-            return std::string();
-        // Something else took the place meanwhile: the backup stays where it is, for a person.
-        // Its folder may be gone with records that a power cut took.
-        failed = exists || !MakeFoldersAbove(step.path) || !FileSystemUtils::MoveFile(backup, path);
-        return "Restored \"" + step.path + "\" from \"" + step.other + "\"";
-    }
-    case QENUndoStep::kRecreateDirectory: {
-        // Only in the folder it was removed from, where the journal names it. One there already
-        // was made again by the run's own rollback (perhaps not given its owner and mode yet).
-        const std::string onDisk = platform::OnDiskPath(step.path);
-        if (exists) {
-            failed = platform::FinishFolderMadeAgain(onDisk, Identity(step), step.mode, step.owner, step.group) != 0;
-            return "Gave folder \"" + step.path + "\", made again, its owner and mode";
-        }
-        failed = platform::MakeFolderAgain(onDisk, Identity(step), step.mode, step.owner, step.group) != 0;
-        return "Recreated folder \"" + step.path + "\"";
-    }
-    case QENUndoStep::kRecreateSymlink:
-        if (exists)
-            return std::string();
-        failed = !FileSystemUtilsMac::CreateSymlink(path, step.other);
-        return "Recreated link \"" + step.path + "\"";
-    // Given back only to the object the value was read from, where the journal names it.
-    case QENUndoStep::kSetMode: {
-        bool setIdKept = true;
-        failed = step.inode != 0 ? platform::GiveBackMode(platform::OnDiskPath(step.path), Identity(step), step.mode,
-                                                          setIdKept) != 0
-                                 : !FileSystemUtilsMac::SetMode(path, static_cast<unsigned short>(step.mode));
-        return (boost::format("Set the mode of \"%1%\" back to %2$04o") % step.path % step.mode).str();
-    }
-    case QENUndoStep::kSetOwner: {
-        bool setIdKept = true;
-        bool modeKept = true;
-        failed = step.inode != 0 ? platform::GiveBackOwner(platform::OnDiskPath(step.path), Identity(step), step.owner,
-                                                           step.group, step.mode, setIdKept, modeKept) != 0
-                                 : !FileSystemUtilsMac::SetOwnerGroup(path, step.owner, step.group);
-        return (boost::format("Set the owner of \"%1%\" back to %2% and its group to %3%") % step.path % step.owner %
-                step.group)
-            .str();
-    }
-    }
-    return std::string();
-}
-
-void DeleteIfThere(const std::string& pathText, LogAppender& log)
-{
-    const FileSystemPath path(pathText);
-    if (!FileSystemUtils::Exists(path))
-        return;
-    if (FileSystemUtils::DeleteFile(path, false))
-        log.AppendToLog(LogAppender::kLogDebug, "Deleted \"" + pathText + "\"");
-    else
-        log.AppendToLog(LogAppender::kLogWarn, "Unable to delete \"" + pathText + "\"");
-}
-
-// Whether an interrupted run committed its records: its journal's mark, or else the mark that the
-// same transaction wrote into the installation database. Unknown when the database cannot be read.
-enum class Commit { kCommitted, kNotCommitted, kUnknown };
-
-Commit CommitOf(const std::string& name, const InterruptedRun& run, std::string& problem)
-{
-    if (run.committed)
-        return Commit::kCommitted;
-    capsiSession* session = nullptr;
-    const capsStatus opened = capsOpenSessionNoCreate(&session);
-    if (opened == kCapsNotFound)
-        return Commit::kNotCommitted;  // no database: nothing was ever committed to it
-    if (opened != kCapsOK) {
-        problem = "the installation database cannot be opened (status " + std::to_string(opened) + ")";
-        return Commit::kUnknown;
-    }
-    const capsStatus marked = capsGetRunMark(session, name.c_str());
-    capsSessionRollback(session);
-    capsCloseSession(session);
-    if (marked == kCapsOK)
-        return Commit::kCommitted;
-    if (marked == kCapsNotFound)
-        return Commit::kNotCommitted;
-    problem = "the installation database cannot be read (status " + std::to_string(marked) + ")";
-    return Commit::kUnknown;
-}
-
-void Recover(const std::string& journal, const InterruptedRun& run, bool committed, LogAppender& log)
-{
-    if (committed) {
-        log.AppendToLog(LogAppender::kLogInfo, "Finishing an interrupted run whose records were committed (" +
-                                                   run.description + ", journal " + journal + ")");
-        for (const InterruptedRun::Command& command : run.commands) {
-            if (command.hasStep &&
-                (command.step.kind == QENUndoStep::kRestoreFile || command.step.kind == QENUndoStep::kReplaceFile))
-                DeleteIfThere(command.step.other, log);
-        }
-        for (const std::string& path : run.deletions)
-            DeleteIfThere(path, log);
-    } else {
-        log.AppendToLog(LogAppender::kLogInfo,
-                        "Rolling back an interrupted run (" + run.description + ", journal " + journal + ")");
-        platform::RemadeFolders remade;
-        // For each step, the nearest earlier one that puts something back at its path.
-        std::vector<const QENUndoStep*> earlier(run.commands.size(), nullptr);
-        std::map<std::string, const QENUndoStep*> lastPutBack;
-        for (std::size_t i = 0; i < run.commands.size(); ++i) {
-            const InterruptedRun::Command& command = run.commands[i];
-            if (!command.hasStep)
-                continue;
-            const auto found = lastPutBack.find(command.step.path);
-            earlier[i] = found == lastPutBack.end() ? nullptr : found->second;
-            if (PutsBack(command.step))
-                lastPutBack[command.step.path] = &command.step;
-        }
-        // Whether the run's own rollback put back a file in the folder already: only then is a
-        // folder that it made where it had removed one the folder made again by that rollback.
-        // Otherwise it is the one the run made going forward, holding what the run put there (also
-        // what a power cut took the records of), and it goes before the older steps put back
-        // what was there.
-        const auto putBackInside = [&run](const std::string& folder) {
-            const std::string prefix = folder + "/";
-            for (const InterruptedRun::Command& command : run.commands) {
-                if (command.hasStep &&
-                    (command.step.kind == QENUndoStep::kRestoreFile ||
-                     command.step.kind == QENUndoStep::kReplaceFile) &&
-                    command.step.path.compare(0, prefix.size(), prefix) == 0 &&
-                    !FileSystemUtils::Exists(FileSystemPath(command.step.other)))
-                    return true;
-            }
-            return false;
-        };
-        for (std::size_t i = run.commands.size(); i-- > 0;) {
-            const InterruptedRun::Command& command = run.commands[i];
-            if (command.hasStep && command.step.kind == QENUndoStep::kRemoveDirectory && earlier[i] != nullptr &&
-                earlier[i]->kind == QENUndoStep::kRecreateDirectory && !putBackInside(command.step.path))
-                earlier[i] = nullptr;
-            if (!command.hasStep) {
-                log.AppendToLog(LogAppender::kLogWarn,
-                                "Unable to take back " + command.name + " of the interrupted run");
-                continue;
-            }
-            bool failed = false;
-            std::string done;
-            FileSystemUtils::ClearFailureReason();
-            try {
-                done = TakeBack(command.step, earlier[i], failed);
-            } catch (const std::exception& error) {
-                done = std::string("A step of the interrupted run: ") + error.what();
-                failed = true;
-            }
-            if (failed) {
-                // Left as it is: what the step would change is not this recovery's to judge, or it
-                // cannot be changed. The user hears of it whatever the run then does.
-                const std::string why = FileSystemUtils::LastFailureReason();
-                const std::string line = "Unable to complete: " + done + (why.empty() ? "" : " (" + why + ")");
-                log.AppendToLog(LogAppender::kLogWarn, line);
-                RunReport::NoteWarning("an interrupted run was not taken back whole: " + line);
-            } else if (!done.empty()) {
-                log.AppendToLog(LogAppender::kLogDebug, done);
-            }
-        }
-    }
-    for (auto mount = run.mounts.rbegin(); mount != run.mounts.rend(); ++mount) {
-        if (DiskImageMounter::EjectLeftOver(FileSystemPath(*mount)))
-            log.AppendToLog(LogAppender::kLogDebug, "Ejected the image at \"" + *mount + "\"");
-    }
-}
-
-// Whether the name is the stem followed by the six characters of a temporary name.
-bool IsTemporaryName(const std::string& name, const std::string& stem)
-{
-    return name.size() == stem.size() + 6 && name.compare(0, stem.size(), stem) == 0;
-}
-
-void RemoveAbandoned(const std::string& path, LogAppender& log)
-{
-    if (platform::RemoveIfAbandoned(path))
-        log.AppendToLog(LogAppender::kLogDebug, "Removed \"" + path + "\", left by a run that died");
-}
-
-// What writers that died left of the files they were replacing: the temporary copies of the
-// installation database's backup and of uninstall scripts (with SQLite's journal of the copy).
-// A copy whose writer lives is locked, and stays.
-void RemoveAbandonedCopies(LogAppender& log)
-{
-    std::string database;
-    std::string backup;
-    if (!capsGetDatabaseFiles(database, backup))
-        return;
-    const std::string backupFolder = ParentOf(backup);
-    const std::string backupStem = backup.substr(backupFolder.size() + 1) + ".";
-    const std::string uninstallFolder = ParentOf(ParentOf(database)) + "/Uninstall";
-    for (const std::string& folder : {backupFolder, uninstallFolder}) {
-        for (const std::string& name : NamesIn(folder)) {
-            const std::string path = folder + "/" + name;
-            if (folder == backupFolder && IsTemporaryName(name, backupStem)) {
-                RemoveAbandoned(path, log);
-            } else if (folder == backupFolder && EndsWith(name, "-journal") &&
-                       IsTemporaryName(name.substr(0, name.size() - 8), backupStem)) {
-                // SQLite's journal of a copy: of no use once the copy is gone.
-                std::string refusal;
-                if (!FileSystemUtils::Exists(FileSystemPath(path.substr(0, path.size() - 8))) &&
-                    platform::RemoveFile(path, refusal) == 0)
-                    log.AppendToLog(LogAppender::kLogDebug, "Removed \"" + path + "\", left by a run that died");
-            } else if (folder == uninstallFolder) {
-                const std::string::size_type marker = name.rfind(".new");
-                if (marker != std::string::npos && marker > 0 && name.size() == marker + 4 + 6)
-                    RemoveAbandoned(path, log);
-            }
-        }
-    }
-}
-
-}  // namespace
-
-QENRunJournal::QENRunJournal(LogAppender& log) : log_(log) {}
+QENRunJournal::QENRunJournal(LogAppender& log) : log_(log), file_(std::make_shared<QENRunJournalFile>()) {}
 
 QENRunJournal::~QENRunJournal()
 {
@@ -451,7 +75,7 @@ bool QENRunJournal::Begin(const std::string& description)
         return false;
     }
     RecoverInterruptedRuns(folder, log_);
-    if (!file_.Create(folder, description))
+    if (!file_->Create(folder, description))
         return false;
     description_ = description;
     return true;
@@ -467,24 +91,56 @@ void QENRunJournal::NoteFolderOf(const std::string& path)
     }
 }
 
-void QENRunJournal::Intend(const QENUndoStep& step)
+void QENRunJournal::Intend(const QENUndoStep& step, bool changes)
 {
     NoteFolderOf(step.path);
-    file_.Intent(step);
+    file_->Intent(step);
     intendedFolder_.clear();
-    const bool makes = step.kind == QENUndoStep::kRemoveFile || step.kind == QENUndoStep::kRemoveDirectory;
-    if (!makes || !file_.IsOpen())
+    if (!file_->IsOpen())
         return;
-    if (madeFolders_.count(ParentOf(step.path)) == 0)
-        file_.Sync();
-    if (step.kind == QENUndoStep::kRemoveDirectory)
+    const bool inMadeFolder = madeFolders_.count(ParentOf(step.path)) != 0;
+    switch (step.kind) {
+    case QENUndoStep::kRemoveDirectory:
         intendedFolder_ = step.path;
+        // fall through
+    case QENUndoStep::kRemoveFile:
+    case QENUndoStep::kRecreateDirectory:
+    case QENUndoStep::kRecreateSymlink:
+        if (!inMadeFolder)
+            file_->Sync();
+        break;
+    case QENUndoStep::kRestoreFile:
+        file_->Sync();
+        break;
+    case QENUndoStep::kSetMode:
+    case QENUndoStep::kSetOwner:
+        if (changes && !inMadeFolder)
+            file_->Sync();
+        break;
+    default:
+        break;
+    }
+}
+
+void QENRunJournal::IntendAhead(const std::vector<QENUndoStep>& steps)
+{
+    for (const QENUndoStep& step : steps) {
+        NoteFolderOf(step.path);
+        file_->Ahead(step);
+    }
+    if (file_->IsOpen())
+        file_->Sync();
+}
+
+void QENRunJournal::Void(const QENUndoStep& step)
+{
+    file_->Void(step);
 }
 
 void QENRunJournal::Performed(const QENUndoStep& step)
 {
     NoteFolderOf(step.path);
-    file_.Performed(step);
+    file_->Performed(step);
 }
 
 void QENRunJournal::PerformedAsIntended()
@@ -496,56 +152,56 @@ void QENRunJournal::PerformedAsIntended()
     // Written with the next record, in one write: until then the intent stands open, and an
     // intent left open is taken back just as one performed as intended, so a run that dies in
     // between is recovered the same.
-    file_.PerformedAsIntended();
+    file_->PerformedAsIntended();
 }
 
 void QENRunJournal::PerformedWithoutUndo(const std::string& commandName)
 {
-    file_.PerformedWithoutUndo(commandName);
+    file_->PerformedWithoutUndo(commandName);
 }
 
 void QENRunJournal::Abandoned()
 {
     intendedFolder_.clear();
-    file_.Abandoned();
+    file_->Abandoned();
 }
 
 void QENRunJournal::NoteMount(const FileSystemPath& mountPoint)
 {
     // On disk before the mount: a mount outlives a power cut where its image is a copy.
-    file_.Mount(mountPoint.AsUTF8String());
-    if (file_.IsOpen())
-        file_.Sync();
+    file_->Mount(mountPoint.AsUTF8String());
+    if (file_->IsOpen())
+        file_->Sync();
 }
 
 void QENRunJournal::DeleteWhenCommitted(const FileSystemPath& path)
 {
-    file_.DeleteWhenCommitted(path.AsUTF8String());
+    file_->DeleteWhenCommitted(path.AsUTF8String());
 }
 
 void QENRunJournal::FlushChanges()
 {
     std::vector<std::string> folders(folders_.begin(), folders_.end());
-    if (file_.IsOpen()) {
-        file_.WriteWaiting();
-        folders.push_back(file_.Path());
+    if (file_->IsOpen()) {
+        file_->WriteWaiting();
+        folders.push_back(file_->Path());
     }
     platform::FlushFileSystems(folders);
 }
 
 bool QENRunJournal::MarkRecordsInDatabase()
 {
-    if (!file_.IsOpen())
+    if (!file_->IsOpen())
         return true;
     // Every journal in the folder keeps its run's mark: a run still going, or one that died and
     // waits to be recovered, needs it; the marks of runs whose journals are gone are dropped.
-    const std::vector<std::string> names = JournalNamesIn(ParentOf(file_.Path()));
+    const std::vector<std::string> names = JournalNamesIn(ParentOf(file_->Path()));
     const std::vector<const char*> keep = NullTerminated(names);
 
     capsiSession* session = nullptr;
     capsStatus status = QENCAPSRunSession::Open(&session, true);
     if (status == kCapsOK)
-        status = capsMarkRunCommitted(session, file_.Name().c_str(), description_.c_str(), keep.data());
+        status = capsMarkRunCommitted(session, file_->Name().c_str(), description_.c_str(), keep.data());
     if (session != nullptr) {
         // Kept, the mark joins the run's transaction; a failure undoes only the mark's part.
         if (status == kCapsOK)
@@ -562,75 +218,59 @@ bool QENRunJournal::MarkRecordsInDatabase()
 
 void QENRunJournal::RecordsCommitted()
 {
-    if (!file_.IsOpen())
+    if (!file_->IsOpen())
         return;
-    file_.Committed();
-    file_.Sync();
+    file_->Committed();
+    file_->Sync();
     recordsCommitted_ = true;
 }
 
 void QENRunJournal::Finish()
 {
-    const bool marked = file_.IsOpen() && recordsCommitted_;
-    const std::string folder = ParentOf(file_.Path());
-    file_.Remove();
+    const bool marked = file_->IsOpen() && recordsCommitted_;
+    const std::string folder = ParentOf(file_->Path());
+    file_->Remove();
     // With its journal gone, the run's mark in the installation database says nothing any more.
     if (marked)
         ForgetEndedRunMarks(folder);
     recordsCommitted_ = false;
 }
 
-void QENRunJournal::RecoverInterruptedRuns(LogAppender& log)
+namespace {
+
+// Whether a run of this process handed its journal on to be removed after its backups.
+std::atomic<bool> gHandedOn(false);
+
+}  // namespace
+
+void QENRunJournal::FinishRemovalsAfterRuns()
 {
+    platform::FinishBackgroundRemovals();
     std::string folder;
-    if (JournalFolder(folder) && access(folder.c_str(), W_OK) == 0)
-        RecoverInterruptedRuns(folder, log);
+    if (gHandedOn.exchange(false) && JournalFolder(folder))
+        ForgetEndedRunMarks(folder);
 }
 
-void QENRunJournal::RecoverInterruptedRuns(const std::string& folder, LogAppender& log)
+void QENRunJournal::FinishAfterRemoving(std::vector<std::string> backups)
 {
-    for (const std::string& name : NamesIn(folder)) {
-        const std::string path = folder + "/" + name;
-        const bool journal = QENRunJournalFile::IsJournalName(name);
-        const bool unnamed = QENRunJournalFile::IsNewJournalName(name);
-        if (!journal && !unnamed)
-            continue;
-        platform::LockedFile file;
-        std::string untrusted;
-        if (!file.TakeOver(path, untrusted)) {
-            // Its run is still going, or it is no journal that this user's runs could have written:
-            // what it says is not done, and it stays for an administrator to look at.
-            if (!untrusted.empty())
-                log.AppendToLog(LogAppender::kLogError, "Refusing the run journal " + path + ": " + untrusted);
-            continue;
+    // Only a run whose records are in may lose its backups, and only while its journal names them.
+    if (backups.empty() || !file_->IsOpen() || !recordsCommitted_) {
+        for (const std::string& backup : backups) {
+            std::string refusal;
+            platform::RemoveFile(backup, refusal);
         }
-        std::string text;
-        if (journal && file.ReadAll(text)) {
-            InterruptedRun run;
-            QENRunJournalFile::Read(text, run);
-            std::string problem;
-            const Commit commit = CommitOf(name, run, problem);
-            if (commit == Commit::kUnknown) {
-                // Taken back, a run whose records are in would leave them naming what is gone;
-                // finished, one whose records are not would leave its files unrecorded.
-                log.AppendToLog(LogAppender::kLogWarn, "The interrupted run of " + path +
-                                                           " is left for a later run: " + problem);
-                continue;
-            }
-            try {
-                Recover(path, run, commit == Commit::kCommitted, log);
-            } catch (const std::exception& error) {
-                // A path in it that is no path: what could be done is done.
-                log.AppendToLog(LogAppender::kLogWarn, std::string("Recovery of ") + path + " stopped: " + error.what());
-            }
-        }
-        std::string refusal;
-        platform::RemoveFile(path, refusal);
+        Finish();
+        return;
     }
-    RemoveAbandonedCopies(log);
-    ForgetEndedRunMarks(folder);
-    capsClearStaleJournal();
-    // A process that died between a commit and the copy left the backup copy behind the database.
-    if (capsRefreshStaleBackup() != kCapsOK)
-        log.AppendToLog(LogAppender::kLogWarn, "Unable to bring the installation database's backup copy up to date");
+    std::shared_ptr<QENRunJournalFile> handed = std::move(file_);
+    file_ = std::make_shared<QENRunJournalFile>();
+    recordsCommitted_ = false;
+    gHandedOn = true;
+    // Where one stays, the journal stays too, and the next run finishes what this one began.
+    platform::RemoveInBackground(std::move(backups), [handed](bool removed) {
+        if (removed)
+            handed->Remove();
+        else
+            handed->Close();
+    });
 }

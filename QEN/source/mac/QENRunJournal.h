@@ -4,10 +4,10 @@
 // whether its records were committed (then the run is finished instead: the backups go).
 //
 // One file per run in the database's folder, "run-XXXXXX.journal", locked by its run for as long
-// as the run's process lives. A run appends one line per command, to the system's cache only
-// (a process that dies loses nothing written; see Durability in QENRunJournal.cpp); the
-// journal goes when the run has ended. Without a journal (no database folder, not allowed to
-// write there) a run goes on as before, only without this protection.
+// as the run's process lives. A run appends one line per command, to the system's cache, and
+// flushes what a power cut must not lose (see Durability in QENRunJournal.cpp); the journal goes
+// when the run has ended, or once the backups it names are removed. Without a journal (no database folder, not allowed
+// to write there) a run goes on as before, only without this protection.
 #pragma once
 
 #include "Common/source/xplat/FileSystemPath.h"
@@ -17,8 +17,10 @@
 
 #include <boost/noncopyable.hpp>
 
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class QENRunJournal : private boost::noncopyable {
 public:
@@ -29,15 +31,23 @@ public:
     // First takes back (or finishes) every run whose process died with its journal open, then
     // starts this run's journal. False when no journal could be started (the run goes on).
     bool Begin(const std::string& description);
-    bool IsOpen() const { return file_.IsOpen(); }
+    bool IsOpen() const { return file_->IsOpen(); }
 
     // ---- Commands, in the order the engine performs them ----
 
-    // The change a command is about to make, which a kill in its middle could leave half made.
-    // The intent of something new made outside the folders this run made reaches the disk before
-    // the change can: after a power cut, what the run made is found again (what it made inside
-    // its own folders goes with them).
-    void Intend(const QENUndoStep& step);
+    // The change a command is about to make, which a kill in its middle could leave half made,
+    // or which no instant after it may find without its record (a removal, a move aside). The
+    // intent reaches the disk before the change can: after a power cut, what the run made is
+    // found again, and what it removed or moved aside is put back. Where the run made the folder
+    // of the change, what it made there goes with that folder and needs no flush of its own; what
+    // it moves aside leaves every folder of the run, and always does.
+    // changes: false where the change leaves everything as it is, which needs no flush.
+    void Intend(const QENUndoStep& step, bool changes = true);
+    // Intents of commands still to come (see QENEngine::PlanAhead), made durable with one flush:
+    // a command that makes one of them is performed without a record of its own.
+    void IntendAhead(const std::vector<QENUndoStep>& steps);
+    // An intent recorded ahead that no command made: it is dropped.
+    void Void(const QENUndoStep& step);
     // The command was performed: what takes it back (replacing the intent, if any).
     void Performed(const QENUndoStep& step);
     // The command was performed, and its intent says what takes it back.
@@ -65,6 +75,9 @@ public:
     void RecordsCommitted();
     // The run has ended (committed or rolled back): the journal goes.
     void Finish();
+    // The run has committed: the backups its commit handed on are removed in the background, and
+    // the journal, which names them, goes after them (see QENBackupDiscard). Otherwise as Finish.
+    void FinishAfterRemoving(std::vector<std::string> backups);
 
     // Takes back or finishes every run whose journal lies in the folder and whose process is gone,
     // and removes what such runs left half written; what it does goes to the log.
@@ -74,12 +87,16 @@ public:
     static void RecoverInterruptedRuns(LogAppender& log);
     // The folder of the journals: the installation database's folder. False when it is unknown.
     static bool JournalFolder(std::string& folder);
+    // Waits for the removals that runs of this process handed on (FinishAfterRemoving), then drops
+    // the marks of those runs from the installation database: called before the process ends.
+    static void FinishRemovalsAfterRuns();
 
 private:
     void NoteFolderOf(const std::string& path);
 
     LogAppender& log_;
-    QENRunJournalFile file_;
+    // Shared with the removal of the backups of a run that ended (FinishAfterRemoving).
+    std::shared_ptr<QENRunJournalFile> file_;
     std::string description_;
     // The folders the run changed, flushed once before its records are committed.
     std::set<std::string> folders_;

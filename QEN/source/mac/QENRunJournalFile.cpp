@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -180,6 +181,16 @@ void QENRunJournalFile::Intent(const QENUndoStep& step)
     Append(StepRecord('I', step));
 }
 
+void QENRunJournalFile::Ahead(const QENUndoStep& step)
+{
+    Append(StepRecord('A', step));
+}
+
+void QENRunJournalFile::Void(const QENUndoStep& step)
+{
+    Append(StepRecord('V', step));
+}
+
 void QENRunJournalFile::Performed(const QENUndoStep& step)
 {
     Append(StepRecord('P', step));
@@ -237,6 +248,13 @@ void QENRunJournalFile::Remove()
     waiting_ = false;
 }
 
+void QENRunJournalFile::Close()
+{
+    file_.Close();
+    path_.clear();
+    waiting_ = false;
+}
+
 void QENRunJournalFile::Read(const std::string& text, InterruptedRun& run)
 {
     bool pending = false;
@@ -266,6 +284,16 @@ void QENRunJournalFile::Read(const std::string& text, InterruptedRun& run)
             pending = false;
         } else if (record == "X") {
             pending = false;
+        } else if (record == "A" && ParseStep(fields, step)) {
+            run.commands.push_back({true, step, std::string()});
+        } else if (record == "V" && ParseStep(fields, step)) {
+            for (auto command = run.commands.rbegin(); command != run.commands.rend(); ++command) {
+                if (command->hasStep && command->step.kind == step.kind && command->step.path == step.path &&
+                    command->step.other == step.other) {
+                    run.commands.erase(std::next(command).base());
+                    break;
+                }
+            }
         } else if (record == "M" && fields.size() == 2) {
             run.mounts.push_back(fields[1]);
         } else if (record == "F" && fields.size() == 2) {

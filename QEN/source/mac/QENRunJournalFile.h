@@ -10,6 +10,8 @@
 //   I step                a command's intent         P [step]           the command was performed
 //   N name                performed, no undo step    X                  the perform failed
 //   F path                deleted once committed     C                  the records are committed
+//   A step                the intent of a command still to come, taken back as one performed
+//   V step                an intent recorded ahead that no command made (the latest such A)
 // where a step is its kind, path, other, mode (octal), owner and group, and for a step that
 // names the object it changed (or the folder that held a folder removed), its device and inode.
 #pragma once
@@ -44,6 +46,8 @@ public:
 
     // Each appends one record, to the system's cache; nothing without an open journal.
     void Intent(const QENUndoStep& step);
+    void Ahead(const QENUndoStep& step);
+    void Void(const QENUndoStep& step);
     void Performed(const QENUndoStep& step);
     // Its record waits for the next one, to go in the same write.
     void PerformedAsIntended();
@@ -59,6 +63,8 @@ public:
     // Removes the journal, while still locked so that no recovery takes it for a dead run's, and
     // closes it.
     void Remove();
+    // Closes it, unlocked, as it is: the next recovery takes it for a dead run's.
+    void Close();
 
     // ---- Reading back ----
 

@@ -3,6 +3,7 @@
 #include "Common/source/xplat/FileSystemPath.h"
 #include "Common/source/xplat/FileSystemUtils.h"
 #include "PrivilegedCopy.h"
+#include "QEN/source/mac/QENRunJournal.h"
 #include "Sorvel/source/xplat/InstallerEngine.h"
 
 #include "platform/Bundle.h"
@@ -114,5 +115,8 @@ int main(int argc, char* argv[])
     }
 
     InstallerEngine engine(parent);
-    return engine.Main(arguments);
+    const int code = engine.Main(arguments);
+    // What runs handed on to be removed after them is gone before the process is.
+    QENRunJournal::FinishRemovalsAfterRuns();
+    return code;
 }

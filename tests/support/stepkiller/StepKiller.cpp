@@ -5,6 +5,8 @@
 // a run inside a database commit. It lives only in the test build; the programs know nothing of it.
 //
 //   TOLK_STEP_KILL_AT=N    kill before the N-th step (1 is the first)
+//   TOLK_STEP_KILL_AFTER=1  kill right after the N-th step instead, as soon as its call returns
+//                          (a rename made, and nothing after it: no record of it written)
 //   TOLK_STEP_KILL_FROM=TEXT  count the steps of TOLK_STEP_KILL_AT from the first whose path holds
 //                          TEXT (1 is that one), so that the point does not move with what the
 //                          run does before it (a database that grows, logs)
@@ -44,6 +46,9 @@ namespace {
 
 std::atomic<long> gSteps(0);
 long gKillAt = 0;
+bool gKillAfter = false;
+// Set by the step to kill after, which its call then does as soon as it returns.
+std::atomic<bool> gKillWhenDone(false);
 char gKillFrom[1024];  // plain data, as below
 long gKillBase = 0;    // the number of the step before the first that holds gKillFrom
 int gTraceFd = -1;
@@ -67,6 +72,7 @@ __attribute__((constructor)) void Load()
     gOwner = getpid();
     if (const char* at = std::getenv("TOLK_STEP_KILL_AT"))
         gKillAt = std::strtol(at, nullptr, 10);
+    gKillAfter = std::getenv("TOLK_STEP_KILL_AFTER") != nullptr;
     if (const char* from = std::getenv("TOLK_STEP_KILL_FROM")) {
         if (std::strlen(from) < sizeof(gKillFrom))
             std::strcpy(gKillFrom, from);
@@ -121,8 +127,11 @@ bool Step(const char* call, const std::string& path)
     }
     if (gKillBase < 0 && path.find(gKillFrom) != std::string::npos)
         gKillBase = number - 1;
-    if (gKillBase >= 0 && number - gKillBase == gKillAt)
-        raise(SIGKILL);
+    if (gKillBase >= 0 && number - gKillBase == gKillAt) {
+        if (!gKillAfter)
+            raise(SIGKILL);
+        gKillWhenDone = true;
+    }
     if (gFailed || gFailCall[0] == '\0' || std::strcmp(gFailCall, call) != 0 ||
         path.find(gFailText) == std::string::npos)
         return false;
@@ -131,6 +140,15 @@ bool Step(const char* call, const std::string& path)
     gFailed = true;
     errno = gFailErrno;
     return true;
+}
+
+// What a step's call answered, passed on, unless the process is to die right after that step.
+template <typename Result>
+Result After(Result result)
+{
+    if (gKillWhenDone && getpid() == gOwner)
+        raise(SIGKILL);
+    return result;
 }
 
 bool StepAt(const char* call, int folderFd, const char* path)
@@ -236,7 +254,7 @@ int open(const char* path, int flags, ...)
     TOLK_NEXT("open", int (*)(const char*, int, ...));
     if (Changes(flags) && Step("open", path))
         return -1;
-    return real(path, flags, mode);
+    return After(real(path, flags, mode));
 }
 
 int open64(const char* path, int flags, ...)
@@ -248,7 +266,7 @@ int open64(const char* path, int flags, ...)
     TOLK_NEXT("open64", int (*)(const char*, int, ...));
     if (Changes(flags) && Step("open", path))
         return -1;
-    return real(path, flags, mode);
+    return After(real(path, flags, mode));
 }
 
 int openat(int folder, const char* path, int flags, ...)
@@ -260,7 +278,7 @@ int openat(int folder, const char* path, int flags, ...)
     TOLK_NEXT("openat", int (*)(int, const char*, int, ...));
     if (Changes(flags) && StepAt("openat", folder, path))
         return -1;
-    return real(folder, path, flags, mode);
+    return After(real(folder, path, flags, mode));
 }
 
 int openat64(int folder, const char* path, int flags, ...)
@@ -272,7 +290,7 @@ int openat64(int folder, const char* path, int flags, ...)
     TOLK_NEXT("openat64", int (*)(int, const char*, int, ...));
     if (Changes(flags) && StepAt("openat", folder, path))
         return -1;
-    return real(folder, path, flags, mode);
+    return After(real(folder, path, flags, mode));
 }
 
 int creat(const char* path, mode_t mode)
@@ -280,7 +298,7 @@ int creat(const char* path, mode_t mode)
     TOLK_NEXT("creat", int (*)(const char*, mode_t));
     if (Step("creat", path))
         return -1;
-    return real(path, mode);
+    return After(real(path, mode));
 }
 
 ssize_t write(int fd, const void* bytes, size_t size)
@@ -288,7 +306,7 @@ ssize_t write(int fd, const void* bytes, size_t size)
     TOLK_NEXT("write", ssize_t (*)(int, const void*, size_t));
     if (IsRegularFile(fd) && Step("write", FdPath(fd)))
         return -1;
-    return real(fd, bytes, size);
+    return After(real(fd, bytes, size));
 }
 
 ssize_t pwrite(int fd, const void* bytes, size_t size, off_t offset)
@@ -296,7 +314,7 @@ ssize_t pwrite(int fd, const void* bytes, size_t size, off_t offset)
     TOLK_NEXT("pwrite", ssize_t (*)(int, const void*, size_t, off_t));
     if (Step("pwrite", FdPath(fd)))
         return -1;
-    return real(fd, bytes, size, offset);
+    return After(real(fd, bytes, size, offset));
 }
 
 ssize_t pwrite64(int fd, const void* bytes, size_t size, off64_t offset)
@@ -304,7 +322,7 @@ ssize_t pwrite64(int fd, const void* bytes, size_t size, off64_t offset)
     TOLK_NEXT("pwrite64", ssize_t (*)(int, const void*, size_t, off64_t));
     if (Step("pwrite", FdPath(fd)))
         return -1;
-    return real(fd, bytes, size, offset);
+    return After(real(fd, bytes, size, offset));
 }
 
 ssize_t writev(int fd, const struct iovec* vector, int count)
@@ -312,7 +330,7 @@ ssize_t writev(int fd, const struct iovec* vector, int count)
     TOLK_NEXT("writev", ssize_t (*)(int, const struct iovec*, int));
     if (IsRegularFile(fd) && Step("writev", FdPath(fd)))
         return -1;
-    return real(fd, vector, count);
+    return After(real(fd, vector, count));
 }
 
 int rename(const char* from, const char* to)
@@ -320,7 +338,7 @@ int rename(const char* from, const char* to)
     TOLK_NEXT("rename", int (*)(const char*, const char*));
     if (Step("rename", from))
         return -1;
-    return real(from, to);
+    return After(real(from, to));
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to)
@@ -328,7 +346,7 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to)
     TOLK_NEXT("renameat", int (*)(int, const char*, int, const char*));
     if (StepAt("renameat", fromFolder, from))
         return -1;
-    return real(fromFolder, from, toFolder, to);
+    return After(real(fromFolder, from, toFolder, to));
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags)
@@ -336,7 +354,7 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
     TOLK_NEXT("renameat2", int (*)(int, const char*, int, const char*, unsigned));
     if (StepAt("renameat2", fromFolder, from))
         return -1;
-    return real(fromFolder, from, toFolder, to, flags);
+    return After(real(fromFolder, from, toFolder, to, flags));
 }
 
 int unlink(const char* path)
@@ -344,7 +362,7 @@ int unlink(const char* path)
     TOLK_NEXT("unlink", int (*)(const char*));
     if (Step("unlink", path))
         return -1;
-    return real(path);
+    return After(real(path));
 }
 
 int unlinkat(int folder, const char* path, int flags)
@@ -352,7 +370,7 @@ int unlinkat(int folder, const char* path, int flags)
     TOLK_NEXT("unlinkat", int (*)(int, const char*, int));
     if (StepAt("unlinkat", folder, path))
         return -1;
-    return real(folder, path, flags);
+    return After(real(folder, path, flags));
 }
 
 int mkdir(const char* path, mode_t mode)
@@ -360,7 +378,7 @@ int mkdir(const char* path, mode_t mode)
     TOLK_NEXT("mkdir", int (*)(const char*, mode_t));
     if (Step("mkdir", path))
         return -1;
-    return real(path, mode);
+    return After(real(path, mode));
 }
 
 int mkdirat(int folder, const char* path, mode_t mode)
@@ -368,7 +386,7 @@ int mkdirat(int folder, const char* path, mode_t mode)
     TOLK_NEXT("mkdirat", int (*)(int, const char*, mode_t));
     if (StepAt("mkdirat", folder, path))
         return -1;
-    return real(folder, path, mode);
+    return After(real(folder, path, mode));
 }
 
 char* mkdtemp(char* pattern)
@@ -376,7 +394,7 @@ char* mkdtemp(char* pattern)
     TOLK_NEXT("mkdtemp", char* (*)(char*));
     if (Step("mkdtemp", pattern))
         return nullptr;
-    return real(pattern);
+    return After(real(pattern));
 }
 
 int mkstemp(char* pattern)
@@ -384,7 +402,7 @@ int mkstemp(char* pattern)
     TOLK_NEXT("mkstemp", int (*)(char*));
     if (Step("mkstemp", pattern))
         return -1;
-    return real(pattern);
+    return After(real(pattern));
 }
 
 int mkostemp(char* pattern, int flags)
@@ -392,7 +410,7 @@ int mkostemp(char* pattern, int flags)
     TOLK_NEXT("mkostemp", int (*)(char*, int));
     if (Step("mkostemp", pattern))
         return -1;
-    return real(pattern, flags);
+    return After(real(pattern, flags));
 }
 
 int rmdir(const char* path)
@@ -400,7 +418,7 @@ int rmdir(const char* path)
     TOLK_NEXT("rmdir", int (*)(const char*));
     if (Step("rmdir", path))
         return -1;
-    return real(path);
+    return After(real(path));
 }
 
 int symlink(const char* target, const char* path)
@@ -408,7 +426,7 @@ int symlink(const char* target, const char* path)
     TOLK_NEXT("symlink", int (*)(const char*, const char*));
     if (Step("symlink", path))
         return -1;
-    return real(target, path);
+    return After(real(target, path));
 }
 
 int symlinkat(const char* target, int folder, const char* path)
@@ -416,7 +434,7 @@ int symlinkat(const char* target, int folder, const char* path)
     TOLK_NEXT("symlinkat", int (*)(const char*, int, const char*));
     if (StepAt("symlinkat", folder, path))
         return -1;
-    return real(target, folder, path);
+    return After(real(target, folder, path));
 }
 
 int link(const char* from, const char* to)
@@ -424,7 +442,7 @@ int link(const char* from, const char* to)
     TOLK_NEXT("link", int (*)(const char*, const char*));
     if (Step("link", to))
         return -1;
-    return real(from, to);
+    return After(real(from, to));
 }
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
@@ -432,7 +450,7 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
     TOLK_NEXT("linkat", int (*)(int, const char*, int, const char*, int));
     if (StepAt("linkat", toFolder, to))
         return -1;
-    return real(fromFolder, from, toFolder, to, flags);
+    return After(real(fromFolder, from, toFolder, to, flags));
 }
 
 int chmod(const char* path, mode_t mode)
@@ -440,7 +458,7 @@ int chmod(const char* path, mode_t mode)
     TOLK_NEXT("chmod", int (*)(const char*, mode_t));
     if (Step("chmod", path))
         return -1;
-    return real(path, mode);
+    return After(real(path, mode));
 }
 
 int fchmod(int fd, mode_t mode)
@@ -448,7 +466,7 @@ int fchmod(int fd, mode_t mode)
     TOLK_NEXT("fchmod", int (*)(int, mode_t));
     if (Step("fchmod", FdPath(fd)))
         return -1;
-    return real(fd, mode);
+    return After(real(fd, mode));
 }
 
 int fchmodat(int folder, const char* path, mode_t mode, int flags)
@@ -456,7 +474,7 @@ int fchmodat(int folder, const char* path, mode_t mode, int flags)
     TOLK_NEXT("fchmodat", int (*)(int, const char*, mode_t, int));
     if (StepAt("fchmodat", folder, path))
         return -1;
-    return real(folder, path, mode, flags);
+    return After(real(folder, path, mode, flags));
 }
 
 int chown(const char* path, uid_t owner, gid_t group)
@@ -464,7 +482,7 @@ int chown(const char* path, uid_t owner, gid_t group)
     TOLK_NEXT("chown", int (*)(const char*, uid_t, gid_t));
     if (Step("chown", path))
         return -1;
-    return real(path, owner, group);
+    return After(real(path, owner, group));
 }
 
 int lchown(const char* path, uid_t owner, gid_t group)
@@ -472,7 +490,7 @@ int lchown(const char* path, uid_t owner, gid_t group)
     TOLK_NEXT("lchown", int (*)(const char*, uid_t, gid_t));
     if (Step("lchown", path))
         return -1;
-    return real(path, owner, group);
+    return After(real(path, owner, group));
 }
 
 int fchown(int fd, uid_t owner, gid_t group)
@@ -480,7 +498,7 @@ int fchown(int fd, uid_t owner, gid_t group)
     TOLK_NEXT("fchown", int (*)(int, uid_t, gid_t));
     if (Step("fchown", FdPath(fd)))
         return -1;
-    return real(fd, owner, group);
+    return After(real(fd, owner, group));
 }
 
 int fchownat(int folder, const char* path, uid_t owner, gid_t group, int flags)
@@ -488,7 +506,7 @@ int fchownat(int folder, const char* path, uid_t owner, gid_t group, int flags)
     TOLK_NEXT("fchownat", int (*)(int, const char*, uid_t, gid_t, int));
     if (StepAt("fchownat", folder, path))
         return -1;
-    return real(folder, path, owner, group, flags);
+    return After(real(folder, path, owner, group, flags));
 }
 
 int truncate(const char* path, off_t length)
@@ -496,7 +514,7 @@ int truncate(const char* path, off_t length)
     TOLK_NEXT("truncate", int (*)(const char*, off_t));
     if (Step("truncate", path))
         return -1;
-    return real(path, length);
+    return After(real(path, length));
 }
 
 int ftruncate(int fd, off_t length)
@@ -504,7 +522,7 @@ int ftruncate(int fd, off_t length)
     TOLK_NEXT("ftruncate", int (*)(int, off_t));
     if (Step("ftruncate", FdPath(fd)))
         return -1;
-    return real(fd, length);
+    return After(real(fd, length));
 }
 
 int ftruncate64(int fd, off64_t length)
@@ -512,7 +530,7 @@ int ftruncate64(int fd, off64_t length)
     TOLK_NEXT("ftruncate64", int (*)(int, off64_t));
     if (Step("ftruncate", FdPath(fd)))
         return -1;
-    return real(fd, length);
+    return After(real(fd, length));
 }
 
 int fallocate(int fd, int mode, off_t offset, off_t length)
@@ -520,7 +538,7 @@ int fallocate(int fd, int mode, off_t offset, off_t length)
     TOLK_NEXT("fallocate", int (*)(int, int, off_t, off_t));
     if (Step("fallocate", FdPath(fd)))
         return -1;
-    return real(fd, mode, offset, length);
+    return After(real(fd, mode, offset, length));
 }
 
 int posix_fallocate(int fd, off_t offset, off_t length)
@@ -528,7 +546,7 @@ int posix_fallocate(int fd, off_t offset, off_t length)
     TOLK_NEXT("posix_fallocate", int (*)(int, off_t, off_t));
     if (Step("posix_fallocate", FdPath(fd)))
         return -1;
-    return real(fd, offset, length);
+    return After(real(fd, offset, length));
 }
 
 int fsync(int fd)
@@ -539,7 +557,7 @@ int fsync(int fd)
         return -1;
     const int result = real(fd);
     KeepDurable(path);
-    return result;
+    return After(result);
 }
 
 int fdatasync(int fd)
@@ -550,7 +568,7 @@ int fdatasync(int fd)
         return -1;
     const int result = real(fd);
     KeepDurable(path);
-    return result;
+    return After(result);
 }
 
 int syncfs(int fd)
@@ -559,6 +577,7 @@ int syncfs(int fd)
     if (Step("syncfs", FdPath(fd)))
         return -1;
     const int result = real(fd);
+    After(0);
     // A whole file system flushed: every journal in the folder is on disk as it is now.
     if (gDurable && !gJournalFolder.empty()) {
         if (DIR* folder = opendir(gJournalFolder.c_str())) {
@@ -579,7 +598,7 @@ int msync(void* address, size_t length, int flags)
     const int result = real(address, length, flags);
     if ((flags & MS_SYNC) != 0)
         KeepDurable(path);
-    return result;
+    return After(result);
 }
 
 ssize_t copy_file_range(int from, loff_t* fromOffset, int to, loff_t* toOffset, size_t length, unsigned flags)
@@ -587,7 +606,7 @@ ssize_t copy_file_range(int from, loff_t* fromOffset, int to, loff_t* toOffset, 
     TOLK_NEXT("copy_file_range", ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned));
     if (Step("copy_file_range", FdPath(to)))
         return -1;
-    return real(from, fromOffset, to, toOffset, length, flags);
+    return After(real(from, fromOffset, to, toOffset, length, flags));
 }
 
 int setxattr(const char* path, const char* name, const void* value, size_t size, int flags)
@@ -595,7 +614,7 @@ int setxattr(const char* path, const char* name, const void* value, size_t size,
     TOLK_NEXT("setxattr", int (*)(const char*, const char*, const void*, size_t, int));
     if (Step("setxattr", path))
         return -1;
-    return real(path, name, value, size, flags);
+    return After(real(path, name, value, size, flags));
 }
 
 int lsetxattr(const char* path, const char* name, const void* value, size_t size, int flags)
@@ -603,7 +622,7 @@ int lsetxattr(const char* path, const char* name, const void* value, size_t size
     TOLK_NEXT("lsetxattr", int (*)(const char*, const char*, const void*, size_t, int));
     if (Step("lsetxattr", path))
         return -1;
-    return real(path, name, value, size, flags);
+    return After(real(path, name, value, size, flags));
 }
 
 int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
@@ -611,7 +630,7 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size, int flag
     TOLK_NEXT("fsetxattr", int (*)(int, const char*, const void*, size_t, int));
     if (Step("fsetxattr", FdPath(fd)))
         return -1;
-    return real(fd, name, value, size, flags);
+    return After(real(fd, name, value, size, flags));
 }
 
 int removexattr(const char* path, const char* name)
@@ -619,7 +638,7 @@ int removexattr(const char* path, const char* name)
     TOLK_NEXT("removexattr", int (*)(const char*, const char*));
     if (Step("removexattr", path))
         return -1;
-    return real(path, name);
+    return After(real(path, name));
 }
 
 int lremovexattr(const char* path, const char* name)
@@ -627,7 +646,7 @@ int lremovexattr(const char* path, const char* name)
     TOLK_NEXT("lremovexattr", int (*)(const char*, const char*));
     if (Step("lremovexattr", path))
         return -1;
-    return real(path, name);
+    return After(real(path, name));
 }
 
 int fremovexattr(int fd, const char* name)
@@ -635,7 +654,7 @@ int fremovexattr(int fd, const char* name)
     TOLK_NEXT("fremovexattr", int (*)(int, const char*));
     if (Step("fremovexattr", FdPath(fd)))
         return -1;
-    return real(fd, name);
+    return After(real(fd, name));
 }
 
 int utimensat(int folder, const char* path, const struct timespec times[2], int flags)
@@ -643,7 +662,7 @@ int utimensat(int folder, const char* path, const struct timespec times[2], int 
     TOLK_NEXT("utimensat", int (*)(int, const char*, const struct timespec*, int));
     if (StepAt("utimensat", folder, path))
         return -1;
-    return real(folder, path, times, flags);
+    return After(real(folder, path, times, flags));
 }
 
 int futimens(int fd, const struct timespec times[2])
@@ -651,7 +670,7 @@ int futimens(int fd, const struct timespec times[2])
     TOLK_NEXT("futimens", int (*)(int, const struct timespec*));
     if (Step("futimens", FdPath(fd)))
         return -1;
-    return real(fd, times);
+    return After(real(fd, times));
 }
 
 }  // extern "C"

@@ -1,0 +1,303 @@
+// The built Setup removing or upgrading the example suite, stopped right after any of its renames
+// (a file or folder just moved aside, before anything else happens), then the power cut: of the
+// run's journal only what was flushed stays. And a removal whose journal grows past its first
+// reservation, killed as it grows. Each time the next run puts everything back as it was before,
+// or finishes the run where its records were in: nothing lost, nothing left in a temporary folder.
+#include "SilentExampleFixture.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using ::testing::IsEmpty;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SetupMoveAsideFaultTest : public silenttest::SilentExampleTest {
+protected:
+    void TearDown() override { std::system(("rm -rf '" + saved_ + "'").c_str()); }
+
+    // A run of Setup under the step killer with the variables given.
+    tolktest::ProgramResult Run(const std::vector<std::string>& arguments,
+                                const std::map<std::string, std::string>& steps = {})
+    {
+        std::vector<std::string> all = {"--mode=silent"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return tolktest::RunCapturingOutput(SETUP_PROGRAM, all, "", "", [&steps] {
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+            bool set =
+                setenv("LD_PRELOAD", TOLK_STEP_KILLER, 1) == 0 && setenv("ASAN_OPTIONS", options.c_str(), 1) == 0;
+            for (const auto& variable : steps)
+                set = set && setenv(variable.first.c_str(), variable.second.c_str(), 1) == 0;
+            return set;
+        });
+    }
+    tolktest::ProgramResult Install(const std::string& parent) { return Run({"--installerParent=" + parent}); }
+    // The run that finishes or takes back what a killed one left, and does nothing else.
+    tolktest::ProgramResult Recover()
+    {
+        const std::string nothing = sysroot_.Scratch() + "/nothing.xml";
+        tolktest::WriteTextFile(nothing,
+                                "<?xml version=\"1.0\" encoding=\"utf-8\"?><Deployment><Payloads/></Deployment>");
+        return Run({"--installerParent=" + medium_, "--deploymentFile=" + nothing});
+    }
+
+    // Every path below the root but the logs, the database files and the root's temporary folder:
+    // kind, mode, owner and contents; and the payloads recorded as installed.
+    std::map<std::string, std::string> State()
+    {
+        std::map<std::string, std::string> found;
+        const std::string root = sysroot_.Root();
+        for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+            const std::string relative = it->path().lexically_relative(root).string();
+            if (relative.rfind("Library/Logs", 0) == 0 || relative.rfind("private/tmp", 0) == 0 ||
+                relative.find("Orvex/caps") != std::string::npos ||
+                relative.find("Orvex/backup") != std::string::npos) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            struct stat info;
+            lstat(it->path().c_str(), &info);
+            std::string what = std::to_string(info.st_mode) + " " + std::to_string(info.st_uid);
+            if (S_ISREG(info.st_mode))
+                what += " " + tolktest::ReadTextFile(it->path().string());
+            found[relative] = what;
+        }
+        for (const std::string& row : InstalledPayloads())
+            found["installed " + row] = "";
+        return found;
+    }
+    // What a run left that the next one must have cleared: anything in the root's temporary
+    // folder but folders, and journals.
+    std::vector<std::string> LeftBehind()
+    {
+        std::vector<std::string> found;
+        for (fs::recursive_directory_iterator it(sysroot_.Path("/private/tmp")), end; it != end; ++it) {
+            if (!it->is_directory())
+                found.push_back(it->path().string());
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(Orvex("/caps"))) {
+            const std::string name = entry.path().filename().string();
+            if (name.find("run-") != std::string::npos || name.rfind(".durable-", 0) == 0)
+                found.push_back(entry.path().string());
+        }
+        return found;
+    }
+
+    void SaveRoot()
+    {
+        saved_ = sysroot_.Scratch() + "/saved";
+        ASSERT_EQ(std::system(("rm -rf '" + saved_ + "' && cp -a '" + sysroot_.Root() + "' '" + saved_ + "'").c_str()),
+                  0);
+    }
+    void RestoreRoot()
+    {
+        // A run killed while its payload image was mounted leaves the mount, which the next run
+        // would eject: the root is thrown away instead.
+        std::ifstream table("/proc/self/mountinfo");
+        std::vector<std::string> points;
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string point;
+            for (int field = 0; field < 5; ++field)
+                fields >> point;
+            if (point.rfind(sysroot_.Root() + "/", 0) == 0)
+                points.push_back(point);
+        }
+        for (auto point = points.rbegin(); point != points.rend(); ++point)
+            umount2(point->c_str(), MNT_DETACH);
+        ASSERT_EQ(std::system(
+                      ("rm -rf '" + sysroot_.Root() + "' && cp -a '" + saved_ + "' '" + sysroot_.Root() + "'").c_str()),
+                  0);
+    }
+
+    // The steps of a traced run: "<number> <call> <path>" lines.
+    static std::vector<std::string> Steps(const std::string& trace)
+    {
+        std::vector<std::string> lines;
+        std::istringstream text(tolktest::ReadTextFile(trace));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // What a power cut leaves of the run journals: what the run had flushed (the step killer kept
+    // a copy of that at each flush), or nothing.
+    void LoseUnflushedJournals()
+    {
+        std::vector<fs::path> durable;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Orvex("/caps"))) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".durable-", 0) == 0) {
+                durable.push_back(entry.path());
+            } else if (name.find("run-") != std::string::npos) {
+                struct stat info;
+                lstat(entry.path().c_str(), &info);
+                const fs::path copy = entry.path().parent_path() / (".durable-" + std::to_string(info.st_ino));
+                if (fs::exists(copy))
+                    fs::copy_file(copy, entry.path(), fs::copy_options::overwrite_existing);
+                else
+                    std::ofstream(entry.path(), std::ios::trunc);
+            }
+        }
+        for (const fs::path& path : durable)
+            fs::remove(path);
+    }
+
+    // Stops the run right after each of its renames from the first that touches a path holding
+    // from, cuts the power, and lets the next run put things right: what it leaves is the state
+    // before the run, or the one after any of the payload runs it is made of, and nothing else.
+    void SweepRenames(const std::vector<std::string>& command, const std::string& from)
+    {
+        SaveRoot();
+        std::vector<std::map<std::string, std::string> > allowed = {State()};
+        const std::string trace = sysroot_.Scratch() + "/trace";
+        const tolktest::ProgramResult whole = Run(command, {{"TOLK_STEP_TRACE", trace}});
+        ASSERT_EQ(whole.exitCode, 0) << whole.output << whole.errorOutput;
+        allowed.push_back(State());
+        ASSERT_NE(allowed.front(), allowed.back());
+
+        std::vector<long> points;
+        long base = -1;
+        for (const std::string& line : Steps(trace)) {
+            std::istringstream fields(line);
+            long number = 0;
+            std::string call;
+            std::string path;
+            fields >> number >> call;
+            std::getline(fields, path);
+            // What the run leaves once one of its payload runs has ended (its journal is gone) or
+            // the installation database has committed (a third-party payload's record) is allowed.
+            if (call.rfind("unlink", 0) == 0 && (path.find("/caps/run-") != std::string::npos ||
+                                                 path.find("/caps/caps.db-journal") != std::string::npos)) {
+                RestoreRoot();
+                Run(command, {{"TOLK_STEP_KILL_AT", std::to_string(number)}, {"TOLK_STEP_KILL_AFTER", "1"}});
+                Recover();
+                allowed.push_back(State());
+            }
+            if (base < 0 && path.find(from) != std::string::npos)
+                base = number - 1;
+            if (base >= 0 && call.rfind("rename", 0) == 0)
+                points.push_back(number - base);
+        }
+        ASSERT_GT(points.size(), 5u);
+        for (const long point : points) {
+            SCOPED_TRACE(point);
+            RestoreRoot();
+            const tolktest::ProgramResult killed = Run(command, {{"TOLK_STEP_KILL_FROM", from},
+                                                                 {"TOLK_STEP_KILL_AT", std::to_string(point)},
+                                                                 {"TOLK_STEP_KILL_AFTER", "1"},
+                                                                 {"TOLK_STEP_DURABLE", "1"}});
+            // The removals after a payload run go on beside the next one, so a run may count a step
+            // or two fewer: then it ends before the point, as it should.
+            ASSERT_TRUE(killed.exitCode == -1 || killed.exitCode == 0) << killed.output << killed.errorOutput;
+            LoseUnflushedJournals();
+            const tolktest::ProgramResult next = Recover();
+            EXPECT_TRUE(next.exitCode == 21 || next.exitCode == 0) << next.output << next.errorOutput;
+            EXPECT_THAT(next.errorOutput, ::testing::Not(::testing::HasSubstr("not taken back whole")));
+            const std::map<std::string, std::string> state = State();
+            std::string differences;
+            for (const auto& one : allowed)
+                differences += "against an allowed state:\n" + Differences(state, one);
+            EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), state) != allowed.end())
+                << "not the state before the run, nor after one of its payloads\n"
+                << differences << next.errorOutput;
+            ASSERT_THAT(LeftBehind(), IsEmpty());
+        }
+    }
+
+    // The paths where one state differs from the other (a few).
+    static std::string Differences(const std::map<std::string, std::string>& one,
+                                   const std::map<std::string, std::string>& other)
+    {
+        std::string text;
+        int shown = 0;
+        for (const auto& entry : one) {
+            const auto found = other.find(entry.first);
+            if ((found == other.end() || found->second.substr(0, 40) != entry.second.substr(0, 40)) && shown++ < 6)
+                text += "  " + entry.first + (found == other.end() ? " (only here)" : " (differs)") + "\n";
+        }
+        for (const auto& entry : other) {
+            if (one.count(entry.first) == 0 && shown++ < 12)
+                text += "  " + entry.first + " (missing)\n";
+        }
+        return text;
+    }
+
+    std::string saved_;
+};
+
+}  // namespace
+
+TEST_F(SetupMoveAsideFaultTest, ARemovalStoppedRightAfterAnyRenameLosesNothingEvenInAPowerCut)
+{
+    ASSERT_EQ(Deploy("install").exitCode, 0);
+    SweepRenames({"--installerParent=" + medium_, "--deploymentFile=" + medium_ + "/deployment/remove.xml"},
+                 "/Applications/");
+}
+
+TEST_F(SetupMoveAsideFaultTest, AnUpgradeStoppedRightAfterAnyRenameLosesNothingEvenInAPowerCut)
+{
+    ASSERT_EQ(Install(medium_ + "/earlier").exitCode, 0);
+    SweepRenames({"--installerParent=" + medium_}, "/Applications/");
+}
+
+TEST_F(SetupMoveAsideFaultTest, ARemovalKilledWhileItsJournalGrowsLosesNothing)
+{
+    // A payload of so many files that the removal's journal outgrows its first reservation.
+    const std::string target = sysroot_.Path("/Applications/Orvex Many");
+    tolktest::MakeExampleMedium(
+        medium_ + "/many",
+        "var target = '" + target +
+            "';\n"
+            "var asset = QENGetProperty('QEN_ASSETS') + '/Orvex Sketchbook.app/Contents/Info.plist';\n"
+            "function check(done, what) { if (!done) throw new Error('Many: ' + what); }\n"
+            "check(QENCreateDirectory(target, 493), 'folder');\n"
+            "QENAddToUninstallScript('QENDeleteDirectory(\"' + target + '\");', '');\n"
+            "for (var i = 0; i < 8000; i++) {\n"
+            "  var file = target + '/file ' + i;\n"
+            "  check(QENCopyFile(asset, file), 'copy ' + i);\n"
+            "  QENAddToUninstallScript('QENDeleteFile(\"' + file + '\");', 'QENPathExists(\"' + file + '\")');\n"
+            "}\n"
+            "check(QENCAPSWritePayloadData(QENGetProperty('sessionID'), QENGetProperty('orvexCode'), 'Many',\n"
+            "    'Orvex Many', '1.0', '20240611.1', QENGetProperty('installLanguage'), target, '', false, '', '',\n"
+            "    ['sessionID'], [QENGetProperty('sessionID')], [], [], '', QENGetProperty('QEN_PAYLOAD'), 'install'),\n"
+            "    'record');\n");
+    medium_ += "/many";
+    ASSERT_EQ(Install(medium_).exitCode, 0);
+    const std::vector<std::string> removal = {"--installerParent=" + medium_,
+                                              "--deploymentFile=" + Deployment({silenttest::kSketchbook}, "remove")};
+    SaveRoot();
+    const std::map<std::string, std::string> before = State();
+    const std::string trace = sysroot_.Scratch() + "/trace";
+    ASSERT_EQ(Run(removal, {{"TOLK_STEP_TRACE", trace}}).exitCode, 0);
+    ASSERT_FALSE(fs::exists(target));
+    // The journal's reservations, the first when it was made and then each as it grew.
+    std::vector<std::string> growth;
+    for (const std::string& line : Steps(trace)) {
+        if (line.find("allocate") != std::string::npos && line.find("run-") != std::string::npos)
+            growth.push_back(line.substr(0, line.find(' ')));
+    }
+    ASSERT_GE(growth.size(), 2u);
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "right after it grew" : "as it grows");
+        RestoreRoot();
+        std::map<std::string, std::string> steps = {{"TOLK_STEP_KILL_AT", growth[1]}};
+        if (after)
+            steps["TOLK_STEP_KILL_AFTER"] = "1";
+        ASSERT_EQ(Run(removal, steps).exitCode, -1);
+        const tolktest::ProgramResult next = Recover();
+        EXPECT_EQ(next.exitCode, 21) << next.output << next.errorOutput;
+        EXPECT_TRUE(State() == before);
+        EXPECT_THAT(LeftBehind(), IsEmpty());
+    }
+}
