@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 using ::testing::IsEmpty;
@@ -153,18 +153,56 @@ protected:
             fs::remove(path);
     }
 
+    // The payload that a path or record of the state belongs to: each payload run is taken back
+    // or finished whole, whatever becomes of the others.
+    static std::string PayloadOf(const std::string& key)
+    {
+        using namespace silenttest;
+        const std::pair<std::string, std::string> owners[] = {
+            {"Orvex Sketchbook", "sketchbook"}, {kSketchbook, "sketchbook"},   {kSketchbookOne, "sketchbook"},
+            {"Orvex/Brushes", "brushes"},       {kBrushes, "brushes"},         {kFontCheck, "font check"},
+            {kEarlierSuite, "earlier suite"},   {kSuite, "suite"}};
+        // A record names the suite and the payload: the payload decides.
+        for (const auto& owner : owners) {
+            if (owner.second != "suite" && owner.second != "earlier suite" &&
+                key.find(owner.first) != std::string::npos)
+                return owner.second;
+        }
+        for (const auto& owner : owners) {
+            if (key.find(owner.first) != std::string::npos)
+                return owner.second;
+        }
+        return "other";
+    }
+    // The part of the state that belongs to the payload.
+    static std::map<std::string, std::string> PartOf(const std::map<std::string, std::string>& state,
+                                                     const std::string& payload)
+    {
+        std::map<std::string, std::string> part;
+        for (const auto& entry : state) {
+            if (PayloadOf(entry.first) == payload)
+                part.insert(entry);
+        }
+        return part;
+    }
+
     // Stops the run right after each of its renames from the first that touches a path holding
-    // from, cuts the power, and lets the next run put things right: what it leaves is the state
-    // before the run, or the one after any of the payload runs it is made of, and nothing else.
+    // from, cuts the power, and lets the next run put things right: what each payload has then is
+    // what it had before the run or what the run gave it, and nothing else.
     void SweepRenames(const std::vector<std::string>& command, const std::string& from)
     {
         SaveRoot();
-        std::vector<std::map<std::string, std::string> > allowed = {State()};
+        const std::map<std::string, std::string> before = State();
         const std::string trace = sysroot_.Scratch() + "/trace";
         const tolktest::ProgramResult whole = Run(command, {{"TOLK_STEP_TRACE", trace}});
         ASSERT_EQ(whole.exitCode, 0) << whole.output << whole.errorOutput;
-        allowed.push_back(State());
-        ASSERT_NE(allowed.front(), allowed.back());
+        const std::map<std::string, std::string> after = State();
+        ASSERT_NE(before, after);
+        std::set<std::string> payloads;
+        for (const auto* state : {&before, &after}) {
+            for (const auto& entry : *state)
+                payloads.insert(PayloadOf(entry.first));
+        }
 
         std::vector<long> points;
         long base = -1;
@@ -175,15 +213,6 @@ protected:
             std::string path;
             fields >> number >> call;
             std::getline(fields, path);
-            // What the run leaves once one of its payload runs has ended (its journal is gone) or
-            // the installation database has committed (a third-party payload's record) is allowed.
-            if (call.rfind("unlink", 0) == 0 && (path.find("/caps/run-") != std::string::npos ||
-                                                 path.find("/caps/caps.db-journal") != std::string::npos)) {
-                RestoreRoot();
-                Run(command, {{"TOLK_STEP_KILL_AT", std::to_string(number)}, {"TOLK_STEP_KILL_AFTER", "1"}});
-                Recover();
-                allowed.push_back(State());
-            }
             if (base < 0 && path.find(from) != std::string::npos)
                 base = number - 1;
             if (base >= 0 && call.rfind("rename", 0) == 0)
@@ -205,12 +234,15 @@ protected:
             EXPECT_TRUE(next.exitCode == 21 || next.exitCode == 0) << next.output << next.errorOutput;
             EXPECT_THAT(next.errorOutput, ::testing::Not(::testing::HasSubstr("not taken back whole")));
             const std::map<std::string, std::string> state = State();
-            std::string differences;
-            for (const auto& one : allowed)
-                differences += "against an allowed state:\n" + Differences(state, one);
-            EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), state) != allowed.end())
-                << "not the state before the run, nor after one of its payloads\n"
-                << differences << next.errorOutput;
+            for (const std::string& payload : payloads) {
+                const std::map<std::string, std::string> part = PartOf(state, payload);
+                const std::map<std::string, std::string> partBefore = PartOf(before, payload);
+                const std::map<std::string, std::string> partAfter = PartOf(after, payload);
+                EXPECT_TRUE(part == partBefore || part == partAfter)
+                    << payload << " is neither as before the run nor as after it; against before:\n"
+                    << Differences(part, partBefore) << "against after:\n"
+                    << Differences(part, partAfter) << next.errorOutput;
+            }
             ASSERT_THAT(LeftBehind(), IsEmpty());
         }
     }
@@ -223,8 +255,12 @@ protected:
         int shown = 0;
         for (const auto& entry : one) {
             const auto found = other.find(entry.first);
-            if ((found == other.end() || found->second.substr(0, 40) != entry.second.substr(0, 40)) && shown++ < 6)
-                text += "  " + entry.first + (found == other.end() ? " (only here)" : " (differs)") + "\n";
+            if ((found == other.end() || found->second != entry.second) && shown++ < 6)
+                text += "  " + entry.first +
+                        (found == other.end() ? " (only here)"
+                                              : " (differs: " + entry.second.substr(0, 60) + " | " +
+                                                    found->second.substr(0, 60) + ")") +
+                        "\n";
         }
         for (const auto& entry : other) {
             if (one.count(entry.first) == 0 && shown++ < 12)
