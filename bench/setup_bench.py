@@ -2,8 +2,8 @@
 """Benchmarks of the built Setup against the plain tools that do the same work.
 
 Builds its own installation media (a command payload of N files of mixed sizes whose script
-copies every file with QENCopyFile and records each for uninstall, and a second one that fails
-after its copies), runs the real Setup in silent and terminal mode against a temporary system
+copies every file with QENCopyFile and records each for uninstall, once plainly and once with the
+conditions that the example payloads record, and one that fails after its copies), runs the real Setup in silent and terminal mode against a temporary system
 root, and times each next to its anchors in the same run: cp -a and rm -rf of the same tree, the
 same tree packed as an uncompressed .deb and installed and removed with dpkg --root on a fresh
 admin folder, the least work that a removal which can be taken back must do (safe_remove_floor:
@@ -19,7 +19,7 @@ peak memory, and CPU time beside wall time where work runs on several threads.
 The first work folder should be a tmpfs (the default is /dev/shm when it exists): it holds every
 row, and the CPU-bound ones compare best without a disk's noise. Further folders (a disk-backed
 one, say) get the install and removal rows at the middle size, Setup next to dpkg, cp -a and
-rm -rf on the same file system.
+rm -rf on the same file system. Every tree is written out (sync) before anything removes it.
 """
 
 import argparse
@@ -96,13 +96,24 @@ def js_list(items):
     return "[" + ",".join("'%s'" % item for item in items) + "]"
 
 
-def instructions(folders, files, fail_after_copies):
+# How a payload records its removal: "plain", each file and folder unconditionally; "examples", as
+# the example payloads do, a file only while it is there and a folder only while it is empty.
+SHAPES = {
+    "plain": ("''", "''"),
+    "examples": ("'QENPathExists(' + JSON.stringify(copy) + ')'",
+                 "'QENGetPathChildren(' + JSON.stringify(path) + ') && QENGetPathChildren(' + "
+                 "JSON.stringify(path) + ').length === 0'"),
+}
+
+
+def instructions(folders, files, fail_after_copies, shape="plain"):
+    file_condition, folder_condition = SHAPES[shape]
     lines = [
         "var target = QENGetProperty('INSTALLDIR');",
         "var assets = QENGetProperty('QEN_ASSETS');",
         "function makeFolder(path) {",
         "  if (!QENCreateDirectory(path)) throw new Error('no folder ' + path);",
-        "  QENAddToUninstallScript(\"QENDeleteDirectory('\" + path + \"');\");",
+        "  QENAddToUninstallScript(\"QENDeleteDirectory('\" + path + \"');\", %s);" % folder_condition,
         "}",
         "makeFolder(target);",
         "var folders = %s;" % js_list(folders),
@@ -111,7 +122,7 @@ def instructions(folders, files, fail_after_copies):
         "for (var j = 0; j < files.length; j++) {",
         "  var copy = target + '/' + files[j];",
         "  if (!QENCopyFile(assets + '/' + files[j], copy)) throw new Error('not copied ' + files[j]);",
-        "  QENAddToUninstallScript(\"QENDeleteFile('\" + copy + \"');\");",
+        "  QENAddToUninstallScript(\"QENDeleteFile('\" + copy + \"');\", %s);" % file_condition,
         "}",
     ]
     if fail_after_copies:
@@ -171,7 +182,7 @@ def write_image(image, code, script):
     write_text(os.path.join(image, "Instructions.js"), script)
 
 
-def make_medium(medium, count, fail_after_copies, assets_from=None):
+def make_medium(medium, count, fail_after_copies, assets_from=None, shape="plain"):
     """A medium beside which Setup runs: payloads/, resources/ and Bootstrapper.dmg."""
     if os.path.isdir(medium):
         return
@@ -192,7 +203,7 @@ def make_medium(medium, count, fail_after_copies, assets_from=None):
     else:
         os.makedirs(assets)
         folders, files = write_assets(assets, count)
-    write_image(image, PAYLOAD_CODE, instructions(folders, files, fail_after_copies))
+    write_image(image, PAYLOAD_CODE, instructions(folders, files, fail_after_copies, shape))
     os.rename(building, medium)
 
 
@@ -452,12 +463,18 @@ def median(values):
 
 # ---- scenarios ----
 
-def measure_payload(bench, work, count, runs):
+def written_out():
+    """Every tree on disk before it is removed: a removal of what is still only in the cache is no
+    removal a user waits for (on tmpfs this costs nothing)."""
+    os.sync()
+
+
+def measure_payload(bench, work, count, runs, shape="plain"):
     """Install and uninstall of N files next to cp -a and rm -rf of the same tree, and dpkg -i and
     dpkg -r of it packed as a .deb, interleaved run by run on the same file system."""
     media = os.path.join(work, "media")
-    medium = os.path.join(media, "medium-%d" % count)
-    make_medium(medium, count, False)
+    medium = os.path.join(media, "medium-%d%s" % (count, "" if shape == "plain" else "-" + shape))
+    make_medium(medium, count, False, shape=shape)
     assets = os.path.join(medium, "payloads", "BenchPayload", "BenchPayload.dmg", "Assets")
     deb = make_deb(media, count, assets)
     size = sum(os.path.getsize(os.path.join(folder, name))
@@ -475,6 +492,7 @@ def measure_payload(bench, work, count, runs):
 
         removal = os.path.join(base, "remove.xml")
         deployment_file(removal, "remove")
+        written_out()
         measure, (operations, _, sleeps) = bench.run_setup(
             base, ["--mode=silent", "--installerParent=" + medium, "--deploymentFile=" + removal])
         figures["uninstall"].append(waits_off(measure.wall, operations, sleeps))
@@ -489,11 +507,13 @@ def measure_payload(bench, work, count, runs):
         measure = bench.measured(["cp", "-a", assets, copy])
         figures["copy"].append(measure.wall)
         figures["copy_peak"].append(measure.peak)
+        written_out()
         figures["remove"].append(bench.timed(["rm", "-rf", copy]))
         # The least that a removal which can be taken back must do, on the same tree.
         subprocess.run(["cp", "-a", assets, copy], check=True)
         aside = os.path.join(base, "root", "aside")
         os.mkdir(aside, 0o700)
+        written_out()
         figures["floor"].append(bench.timed([bench.tool("safe_remove_floor"), copy, aside]))
         if os.path.lexists(copy):
             fail("safe_remove_floor left %s behind" % copy)
@@ -501,14 +521,15 @@ def measure_payload(bench, work, count, runs):
         measure = bench.measured(["dpkg", "--root=" + root, "-i", deb], env=dpkg_environment)
         figures["dpkg_install"].append(measure.wall)
         figures["dpkg_install_peak"].append(measure.peak)
+        written_out()
         figures["dpkg_remove"].append(bench.timed(["dpkg", "--root=" + root, "-r", DEB_PACKAGE],
                                                   env=dpkg_environment))
         if os.path.lexists(os.path.join(root, DEB_FOLDER)):
             fail("dpkg -r left %s behind" % DEB_FOLDER)
         bench.drop_root(base)
-        progress("%d files, run %d: install %.2f s (engine %.2f s), cp -a %.2f s, dpkg -i %.2f s, uninstall %.2f s "
+        progress("%d files%s, run %d: install %.2f s (engine %.2f s), cp -a %.2f s, dpkg -i %.2f s, uninstall %.2f s "
                  "(engine %.2f s), rm -rf %.2f s, dpkg -r %.2f s" % (
-                     count, run + 1, figures["install"][-1], figures["install_engine"][-1], figures["copy"][-1],
+                     count, "" if shape == "plain" else " (%s)" % shape, run + 1, figures["install"][-1], figures["install_engine"][-1], figures["copy"][-1],
                      figures["dpkg_install"][-1], figures["uninstall"][-1], figures["uninstall_engine"][-1],
                      figures["remove"][-1], figures["dpkg_remove"][-1]))
     result = {k: median(v) for k, v in figures.items()}
@@ -694,6 +715,13 @@ def payload_rows(payloads, count, where, first):
     return lines
 
 
+def shape_rows(p, count, where):
+    """The removal rows of the payload that records its removal as the examples do."""
+    label = "%d files, the examples' conditions, %s" % (count, where)
+    return [row("remove %s, whole run" % label, p["uninstall"], "dpkg -r", p["dpkg_remove"], "≤ 1×", 1),
+            row("· the uninstall operation", p["uninstall_engine"], "rm -rf", p["remove"], "≤ 2.5×", 2.5)]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"), help="the build folder (default: build)")
@@ -719,6 +747,11 @@ def main():
         for work in bench.works[1:]:
             progress("measuring an install and uninstall of %d files in %s (%d runs)" % (middle, work, args.runs))
             elsewhere.append((file_system(work), {middle: measure_payload(bench, work, middle, args.runs)}))
+        shaped = []
+        for work in bench.works:
+            progress("measuring an uninstall of %d files recorded as the examples do, in %s (%d runs)" % (
+                middle, work, args.runs))
+            shaped.append((file_system(work), measure_payload(bench, work, middle, args.runs, "examples")))
         progress("measuring a rollback of %d files" % middle)
         rollback, rollback_anchor = measure_rollback(bench, middle, args.runs)
         progress("measuring start-up, database records and log finishing")
@@ -734,6 +767,8 @@ def main():
     lines += payload_rows(payloads, middle, where, True)
     for other_where, other in elsewhere:
         lines += payload_rows(other, middle, other_where, False)
+    for shaped_where, p in shaped:
+        lines += shape_rows(p, middle, shaped_where)
     if largest != middle:
         q = payloads[largest]
         lines += [row("install %d files, the install operation" % largest, q["install_engine"], "cp -a", q["copy"],

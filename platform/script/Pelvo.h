@@ -85,21 +85,29 @@ public:
     // values, the statement's own text and the line it stands on. With a condition, the statement
     // "if (condition) { name(arguments); }": the condition is a call of the same kind (its text
     // is the whole statement's, its line the one the statement begins on), and the statement's
-    // own text and line are those of the call inside.
+    // own text and line are those of the call inside. A condition may instead be an expression
+    // on its line: expression holds its text with each literal put as a parameter $0, $1 ... in
+    // order (arguments holds the literals, name is empty). It must be an expression of names,
+    // member names, calls, literals, parentheses, "!", "&&", "||" and the equality operators
+    // that uses no name beginning with "$", nor "arguments", "eval" or "this": such an expression
+    // means the same in a function of those parameters as in global code, and the engine compiles
+    // it once as such a function for every statement that has it.
     struct CallStatement {
         std::string name;
         Mivor::Array arguments;
         std::string text;  // UTF-8
         std::int32_t line = 1;
         std::shared_ptr<const CallStatement> condition;
+        std::string expression;  // UTF-8
     };
     // Runs the statements in order as eval runs them as one script, without compiling them: a
     // statement whose name is an own plain (data) property of the global object that holds a
     // function calls it directly (an error thrown without a line of its own names the statement's,
     // as it would in the script); any other statement is evaluated from its text. A condition is
-    // called the same way, and the call inside runs only when the condition's value converts to
-    // true; a condition whose name holds no such function has the whole statement evaluated from
-    // its text. The first that fails ends the run. Answers succeeded().
+    // called the same way (an expression through its function, an error in it naming its line),
+    // and the call inside runs only when the condition's value converts to true; a condition
+    // whose name holds no such function has the whole statement evaluated from its text. The
+    // first that fails ends the run. Answers succeeded().
     virtual bool runCalls(const std::vector<CallStatement>& statements) = 0;
 
     // Whether the last evaluation ended without error.

@@ -191,7 +191,9 @@ public:
             for (const CallStatement& statement : statements) {
                 if (statement.condition) {
                     bool holds = false;
-                    const bool called = callGlobal(*statement.condition, &holds, scratch);
+                    const bool called = statement.condition->expression.empty()
+                                            ? callGlobal(*statement.condition, &holds, scratch)
+                                            : callExpression(*statement.condition, holds, scratch);
                     if (!succeeded())
                         break;
                     if (!called || !holds)
@@ -260,6 +262,32 @@ private:
         eval(Mivor::String(statement.text.data(), statement.text.size(), Mivor::Encoder::getUtf8()), result, -1,
              statement.line, 0, 0, 0);
         return false;
+    }
+
+    // The function of a condition's expression, compiled once and kept in the heap's stash under
+    // a hidden key made of its text, called with the condition's literals: true.
+    bool callExpression(const CallStatement& condition, bool& truth, std::string& scratch)
+    {
+        std::string key(
+            "\xFF"
+            "condition ");
+        key += condition.expression;
+        std::string source = "function (";
+        for (std::uint32_t i = 0; i < condition.arguments.length(); ++i)
+            source += (i == 0 ? "$" : ", $") + std::to_string(i);
+        source += ") { return (" + condition.expression + "\n); }";
+        ConditionJob job{key.data(),
+                         key.size(),
+                         source.data(),
+                         source.size(),
+                         &condition.arguments,
+                         &scratch,
+                         static_cast<duk_int_t>(condition.line),
+                         &truth};
+        if (duk_safe_call(ctx_, CallCondition, &job, 0, 1) != DUK_EXEC_SUCCESS)
+            describeTopError();
+        duk_pop(ctx_);
+        return true;
     }
 
     // A component's live function called with the statement's own values, as the script's call

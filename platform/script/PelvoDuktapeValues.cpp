@@ -521,6 +521,37 @@ duk_ret_t CallGlobal(duk_context* ctx, void* udata)
     return duk_throw(ctx);
 }
 
+duk_ret_t CallCondition(duk_context* ctx, void* udata)
+{
+    ConditionJob* job = static_cast<ConditionJob*>(udata);
+    duk_push_heap_stash(ctx);
+    duk_push_lstring(ctx, job->key, job->keyLength);
+    if (!duk_get_prop(ctx, -2)) {
+        duk_pop(ctx);
+        duk_push_lstring(ctx, job->source, job->sourceLength);
+        duk_push_string(ctx, "condition");
+        duk_compile(ctx, DUK_COMPILE_FUNCTION);
+        duk_push_lstring(ctx, job->key, job->keyLength);
+        duk_dup(ctx, -2);
+        duk_put_prop(ctx, -4);
+    }
+    const duk_idx_t count = static_cast<duk_idx_t>(job->arguments->length());
+    duk_require_stack(ctx, count + 4);
+    for (duk_idx_t i = 0; i < count; ++i)
+        PushVariant(ctx, &(*job->arguments)[static_cast<std::uint32_t>(i)], job->scratch);
+    if (duk_pcall(ctx, count) == DUK_EXEC_SUCCESS) {
+        *job->truth = duk_to_boolean(ctx, -1) != 0;
+        return 0;
+    }
+    // The expression stands on the statement's line, wherever its function says it failed.
+    if (duk_is_error(ctx, -1)) {
+        duk_dup(ctx, -1);
+        duk_safe_call(ctx, DefineLine, &job->line, 1, 1);
+        duk_pop(ctx);
+    }
+    return duk_throw(ctx);
+}
+
 // Describes the error value at the top of the stack.
 duk_ret_t DescribeError(duk_context* ctx, void* udata)
 {

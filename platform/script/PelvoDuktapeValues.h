@@ -93,6 +93,21 @@ struct CallJob {
 };
 duk_ret_t CallGlobal(duk_context* ctx, void* udata);
 
+// Calls the function of a condition's expression (see Engine::CallStatement) with its literals,
+// compiling it first where the heap does not hold it yet under key: truth gets the value's truth.
+// An error it throws names line.
+struct ConditionJob {
+    const char* key;  // a hidden key of the heap stash
+    std::size_t keyLength;
+    const char* source;  // the function's source
+    std::size_t sourceLength;
+    const Mivor::Array* arguments;
+    std::string* scratch;
+    duk_int_t line;
+    bool* truth;
+};
+duk_ret_t CallCondition(duk_context* ctx, void* udata);
+
 // Describes the error value at the top of the stack: its code property, its message and its full
 // text (its string form, with the line when it names none).
 struct DescribeJob {

@@ -43,7 +43,8 @@ std::string ReadCalls(const std::string& text)
         return "compiled";
     std::string read;
     const auto show = [&](const Pelvo::Engine::CallStatement& call) {
-        read += std::to_string(call.line) + ":" + call.name + "(";
+        read +=
+            std::to_string(call.line) + ":" + (call.expression.empty() ? call.name : "{" + call.expression + "}") + "(";
         for (std::uint32_t i = 0; i < call.arguments.length(); ++i) {
             const Mivor::Variant& argument = call.arguments[i];
             read += i == 0 ? "" : ",";
@@ -74,6 +75,12 @@ TEST(QENStoredScriptCallsReadTest, OnlyCallsWithPlainLiteralsReadAsCalls)
         {"A('caf\xC3\xA9 \xF0\x9F\x98\x80');", "1:A('caf\xC3\xA9 \xF0\x9F\x98\x80')"},
         {"if (C('x'))\t{\n\tA(1);\n}\nB();\n", "if 1:C('x') 2:A(1) 4:B()"},
         {"if (C()) { A(); }\n", "if 1:C() 1:A()"},
+        // Conditions that are expressions of calls, names and literals, as payloads record them:
+        // their literals taken out.
+        {"if (C(\"p\") && C(\"p\").length === 0)\t{\n\tA(\"p\");\n}\n",
+         "if 1:{C($0) && C($1).length === $2}('p','p',0) 2:A('p')"},
+        {"if (G('MODE') == 'remove')\t{\n\tA();\n}\n", "if 1:{G($0) == $1}('MODE','remove') 2:A()"},
+        {"if (Q.removing || !(x != null))\t{\n\tA();\n}\n", "if 1:{Q.removing || !(x != null)}() 2:A()"},
         // What only the compiled text reads right: escapes, octal and inexact numbers, characters
         // that end a line or are no UTF-8 in a string, a lower-case name, two statements on a line.
         {"A('it\\'s');\n", "compiled"},
@@ -89,6 +96,17 @@ TEST(QENStoredScriptCallsReadTest, OnlyCallsWithPlainLiteralsReadAsCalls)
         {"A(); B();\n", "compiled"},
         {"A()\n", "compiled"},
         {"if (C()) { A(); } B();\n", "compiled"},
+        // Expressions that would mean something else in a function, or that are more than the
+        // grammar: assignments, names it uses for literals, this, operators it does not know.
+        {"if (x = C())\t{\n\tA();\n}\n", "compiled"},
+        {"if (C($0))\t{\n\tA();\n}\n", "compiled"},
+        {"if (this.x)\t{\n\tA();\n}\n", "compiled"},
+        {"if (arguments)\t{\n\tA();\n}\n", "compiled"},
+        {"if (C() + 1)\t{\n\tA();\n}\n", "compiled"},
+        {"if (C() & 1)\t{\n\tA();\n}\n", "compiled"},
+        {"if (typeof C)\t{\n\tA();\n}\n", "compiled"},
+        {"if (C(function () {}))\t{\n\tA();\n}\n", "compiled"},
+        {"if (C() && )\t{\n\tA();\n}\n", "compiled"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadCalls(c.first), c.second) << c.first;
@@ -133,8 +151,23 @@ TEST_F(QENStoredScriptCallsTest, EntriesWithConditionsPlayAsTheirCompiledTextWou
                               "'))\t{\n\tQENDeleteFile();\n}\n"
                               "TestCommand('never');\n";
     const std::string badCondition = "TestCommand('first');\nif (QENPathExists())\t{\n\tTestCommand('x');\n}\n";
+    // Conditions that are expressions, as payloads record a folder and a mode; the last reads a
+    // member of nothing.
+    const std::string folder = sysroot_.Scratch() + "/empty";
+    tolktest::MakeFolders(folder);
+    const std::string expressions = "if (QENGetPathChildren('" + folder + "') && QENGetPathChildren('" + folder +
+                                    "').length === 0)\t{\n\tTestCommand('empty');\n}\n"
+                                    "if (QENGetPathChildren('" +
+                                    present + "') && QENGetPathChildren('" + present +
+                                    "').length === 0)\t{\n\tTestCommand('no folder');\n}\n"
+                                    "if (QENGetProperty('INSTALL_MODE') == 'remove' || !QENPathExists('" +
+                                    missing +
+                                    "'))\t{\n\tTestCommand('removing');\n}\n"
+                                    "if (QENGetPathChildren('" +
+                                    missing + "').length === 0)\t{\n\tTestCommand('never');\n}\n";
     for (const auto& expected :
-         {std::make_pair(calls, std::string("(line 8)")), std::make_pair(badCondition, std::string("(line 2)"))}) {
+         {std::make_pair(calls, std::string("(line 8)")), std::make_pair(badCondition, std::string("(line 2)")),
+          std::make_pair(expressions, std::string("(line 10)"))}) {
         std::vector<std::vector<std::string> > journals;
         std::vector<std::string> errors;
         PlayFailingTwice(expected.first, journals, errors);
@@ -142,6 +175,10 @@ TEST_F(QENStoredScriptCallsTest, EntriesWithConditionsPlayAsTheirCompiledTextWou
         EXPECT_EQ(journals[1], journals[0]);
         EXPECT_NE(errors[0].find(expected.second), std::string::npos) << errors[0];
         EXPECT_EQ(errors[1], errors[0]);
+        if (expected.first == expressions) {
+            EXPECT_EQ(journals[0], (std::vector<std::string>{"perform empty", "perform removing", "rollback removing",
+                                                             "rollback empty"}));
+        }
     }
     WriteUninstallScript(kCode, calls);
     journal_->clear();

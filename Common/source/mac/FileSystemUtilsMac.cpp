@@ -360,7 +360,7 @@ bool MoveFileToTemp(const FileSystemPath& source, FileSystemPath& temp)
     const int kAttempts = 3;
     for (int attempt = 1;; ++attempt) {
         TempMove move;
-        if (!PlanMoveFileToTemp(source, std::string(), nullptr, move))
+        if (!PlanMoveFileToTemp(source, nullptr, move))
             return false;
         temp = move.backup;
         if (MoveFileToTemp(move))
@@ -372,8 +372,8 @@ bool MoveFileToTemp(const FileSystemPath& source, FileSystemPath& temp)
     }
 }
 
-bool PlanMoveFileToTemp(const FileSystemPath& source, const std::string& preferred,
-                        const std::function<bool(const std::string&)>& taken, TempMove& move)
+bool PlanMoveFileToTemp(const FileSystemPath& source, const std::function<bool(const std::string&)>& taken,
+                        TempMove& move)
 {
     std::string from;
     platform::TrustedPath place;
@@ -385,22 +385,12 @@ bool PlanMoveFileToTemp(const FileSystemPath& source, const std::string& preferr
         return false;
     FileSystemPath name = kNoPath;
     const std::string folderPath = folder.path.AsUTF8String();
-    const bool preferredHere = !preferred.empty() && preferred.size() > folderPath.size() &&
-                               preferred.compare(0, folderPath.size() + 1, folderPath + "/") == 0 &&
-                               preferred.find('/', folderPath.size() + 1) == std::string::npos;
-    const int found = !preferredHere ? ENOENT
-                      : folder.held  ? folder.held->FindName(NameOf(preferred))
-                                     : platform::FindNameInFolder(folderPath, NameOf(preferred));
-    if (preferredHere && found == ENOENT) {
-        name = FileSystemPath(preferred);
-    } else {
-        const int kAttempts = 100;
-        int attempt = 0;
-        do {
-            if (++attempt > kAttempts || !FreeTemporaryName(folder, name))
-                return false;
-        } while (taken && taken(name.AsUTF8String()));
-    }
+    const int kAttempts = 100;
+    int attempt = 0;
+    do {
+        if (++attempt > kAttempts || !FreeTemporaryName(folder, name))
+            return false;
+    } while (taken && taken(name.AsUTF8String()));
     // The file keeps its identity where a rename takes it there: a folder on another device gets a
     // copy (and a copy of a file is not the file).
     struct stat folderStatus;
@@ -412,6 +402,59 @@ bool PlanMoveFileToTemp(const FileSystemPath& source, const std::string& preferr
     move.device = sameDevice ? info.st_dev : 0;
     move.inode = sameDevice ? info.st_ino : 0;
     return true;
+}
+
+void PlanMovesToTemp(const std::vector<FileSystemPath>& sources, const std::function<bool(const std::string&)>& taken,
+                     std::vector<TempMove>& moves, std::vector<bool>& planned)
+{
+    moves.assign(sources.size(), TempMove());
+    planned.assign(sources.size(), false);
+    // The folder of the last file walked to, while the next files lie in it too.
+    std::string folderText;
+    platform::TrustedPath place;
+    std::string root;
+    TemporaryFolder temporary;
+    bool folderKnown = false;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const std::string text = sources[i].AsUTF8String();
+        const std::string::size_type slash = text.find_last_of('/');
+        const bool sameFolder = folderKnown && slash != std::string::npos && text.compare(0, slash, folderText) == 0 &&
+                                slash == folderText.size();
+        struct stat info;
+        if (sameFolder && fstatat(place.Folder(), text.c_str() + slash + 1, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode)) {
+            FileSystemPath name = kNoPath;
+            const int kAttempts = 100;
+            int attempt = 0;
+            bool named = true;
+            do {
+                named = ++attempt <= kAttempts && FreeTemporaryName(temporary, name);
+            } while (named && taken && taken(name.AsUTF8String()));
+            if (!named)
+                continue;
+            const bool sameDevice = temporary.held && temporary.held->Device() == info.st_dev;
+            moves[i].source = sources[i];
+            moves[i].backup = name;
+            moves[i].device = sameDevice ? info.st_dev : 0;
+            moves[i].inode = sameDevice ? info.st_ino : 0;
+            planned[i] = true;
+            continue;
+        }
+        // Another folder, or a name that only its folder's spelling finds: looked up whole.
+        try {
+            planned[i] = PlanMoveFileToTemp(sources[i], taken, moves[i]);
+        } catch (const std::runtime_error&) {
+            planned[i] = false;
+        }
+        folderKnown = false;
+        std::string from;
+        if (planned[i] && slash != std::string::npos && LookUpFileToMove(sources[i], from, place, info) &&
+            from == text && CurrentTemporaryFolder(VolumeRootOf(sources[i], from, place, info), temporary) &&
+            temporary.held) {
+            folderText = text.substr(0, slash);
+            folderKnown = true;
+        }
+    }
 }
 
 bool MoveFileToTemp(const TempMove& move)

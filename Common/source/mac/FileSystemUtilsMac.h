@@ -72,12 +72,15 @@ struct TempMove {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 };
-// Decides the move of the regular file at the path. preferred: a temporary name chosen for it
-// before, taken where it lies in the folder that the move would choose and is still free; taken:
-// names that other decided moves hold, which this one does not choose. Throws std::runtime_error
-// when the file's volume cannot be found.
-bool PlanMoveFileToTemp(const FileSystemPath& source, const std::string& preferred,
-                        const std::function<bool(const std::string&)>& taken, TempMove& move);
+// Decides the move of the regular file at the path. taken: names that other decided moves hold,
+// which this one does not choose. Throws std::runtime_error when the file's volume cannot be
+// found.
+bool PlanMoveFileToTemp(const FileSystemPath& source, const std::function<bool(const std::string&)>& taken,
+                        TempMove& move);
+// The same for many files at once, as a batch is planned: a folder that holds several of them is
+// walked once. planned[i] tells whether moves[i] was decided.
+void PlanMovesToTemp(const std::vector<FileSystemPath>& sources, const std::function<bool(const std::string&)>& taken,
+                     std::vector<TempMove>& moves, std::vector<bool>& planned);
 // Makes the move decided: false, nothing moved, where the file at the path is not the one looked
 // up, or the name is taken meanwhile, or the folder is gone.
 bool MoveFileToTemp(const TempMove& move);

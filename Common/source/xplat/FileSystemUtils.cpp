@@ -117,10 +117,11 @@ std::string InvalidPathReason(const std::string& text)
 {
     std::string::size_type nameStart = 0;
     std::string::size_type nameEnd = 0;
-    const std::string path = "the path \"" + Shown(text) + "\"";
-    switch (CheckFullPath(text, nameStart, nameEnd)) {
-    case kPathValid:
+    const unsigned int checked = CheckFullPath(text, nameStart, nameEnd);
+    if (checked == kPathValid)
         return std::string();
+    const std::string path = "the path \"" + Shown(text) + "\"";
+    switch (checked) {
     case kPathNotFullPath:
         return path + " is not a full path";
     case kPathBadCharacters:

@@ -4,6 +4,7 @@
 #include "QENBackupDiscard.h"
 
 #include <stdexcept>
+#include <unordered_set>
 
 namespace {
 
@@ -19,11 +20,9 @@ QENUndoStep StepOf(const std::string& path, const FileSystemUtilsMac::TempMove& 
 
 bool Decide(const FileSystemPath& path, const QENUndoPlans& plans, FileSystemUtilsMac::TempMove& move)
 {
-    const QENUndoStep* planned = plans.Find(QENUndoStep::kRestoreFile, path.AsUTF8String());
     try {
         return FileSystemUtilsMac::PlanMoveFileToTemp(
-            path, planned != nullptr ? planned->other : std::string(),
-            [&plans](const std::string& name) { return plans.HoldsBackup(name); }, move);
+            path, [&plans](const std::string& name) { return plans.HoldsBackup(name); }, move);
     } catch (const std::runtime_error&) {
         // No volume holds the path: there is nothing to move.
         return false;
@@ -44,17 +43,32 @@ std::string QENDeleteFileCommand::GetName() const
     return "QENDeleteFileCommand";
 }
 
-bool QENDeleteFileCommand::PlanUndo(const FileSystemPath& path, const QENUndoPlans& plans, QENUndoStep& step)
+void QENDeleteFileCommand::PlanUndos(const std::vector<FileSystemPath>& paths, std::vector<QENUndoStep>& steps)
 {
-    FileSystemUtilsMac::TempMove move;
-    if (!Decide(path, plans, move))
-        return false;
-    step = StepOf(path.AsUTF8String(), move);
-    return true;
+    std::unordered_set<std::string> names;  // no two files are planned to one temporary name
+    std::vector<FileSystemUtilsMac::TempMove> moves;
+    std::vector<bool> planned;
+    FileSystemUtilsMac::PlanMovesToTemp(
+        paths, [&names](const std::string& name) { return !names.insert(name).second; }, moves, planned);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (planned[i])
+            steps.push_back(StepOf(paths[i].AsUTF8String(), moves[i]));
+    }
 }
 
 bool QENDeleteFileCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans& plans) const
 {
+    // A move planned ahead is taken as it was decided: the perform moves the file looked up then,
+    // or nothing.
+    if (const QENUndoStep* planned = plans.Find(QENUndoStep::kRestoreFile, path_.AsUTF8String())) {
+        move_.source = path_;
+        move_.backup = FileSystemPath(planned->other);
+        move_.device = planned->device;
+        move_.inode = planned->inode;
+        decided_ = true;
+        step = *planned;
+        return true;
+    }
     decided_ = Decide(path_, plans, move_);
     if (!decided_)
         return false;

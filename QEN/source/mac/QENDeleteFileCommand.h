@@ -8,6 +8,8 @@
 #include "Common/source/xplat/FileSystemPath.h"
 #include "QENCommand.h"
 
+#include <vector>
+
 class QENDeleteFileCommand : public QENCommand {
 public:
     QENDeleteFileCommand(LogAppender& log, const FileSystemPath& path);
@@ -17,9 +19,9 @@ public:
     // Decides the move (the file, and the temporary name planned for it, if any) and answers it.
     bool UndoBeforePerform(QENUndoStep& step, const QENUndoPlans& plans) const override;
 
-    // Decides the move of the file at the path for a plan made ahead of the command: false where
-    // no such move can be made (then the command will fail, or find something else there).
-    static bool PlanUndo(const FileSystemPath& path, const QENUndoPlans& plans, QENUndoStep& step);
+    // Decides the moves of the files at the paths for plans made ahead of their commands; a file
+    // whose move cannot be decided gets none (its command will fail, or find something else there).
+    static void PlanUndos(const std::vector<FileSystemPath>& paths, std::vector<QENUndoStep>& steps);
 
     // Where the perform parked the file; meaningful once it has succeeded.
     const FileSystemPath& BackupPath() const { return backupPath_; }

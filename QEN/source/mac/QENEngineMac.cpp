@@ -20,6 +20,8 @@
 
 #include <exception>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 const char* const QENEngineMac::kPropPayload = "QEN_PAYLOAD";
@@ -429,24 +431,39 @@ bool QENEngineMac::ProcessUTF8JavaScriptText(std::string& text, std::int32_t fir
 
 void QENEngineMac::PlanRemovals(const std::vector<Pelvo::Engine::CallStatement>& statements)
 {
-    std::vector<QENUndoStep> steps;
-    QENUndoPlans planned;  // so that no two files are planned to one temporary name
+    // The removals of the calls, files and folders, in their order: a recovery takes them back
+    // newest first, a folder before the files that go back into it.
+    std::vector<std::pair<bool, FileSystemPath> > removals;
+    std::vector<FileSystemPath> files;
     for (const Pelvo::Engine::CallStatement& statement : statements) {
         const bool file = statement.name == "QENDeleteFile";
         if ((!file && statement.name != "QENDeleteDirectory") || statement.arguments.length() != 1 ||
             !statement.arguments[0].isString())
             continue;
-        QENUndoStep step;
         try {
-            const FileSystemPath path = QENGlobalsLC::ToPath(statement.arguments[0]);
-            if (file ? !QENDeleteFileCommand::PlanUndo(path, planned, step)
-                     : !QENDeleteDirectoryCommand::PlanUndo(path, step))
-                continue;
+            removals.emplace_back(file, QENGlobalsLC::ToPath(statement.arguments[0]));
+            if (file)
+                files.push_back(removals.back().second);
         } catch (const std::exception&) {
-            continue;  // no path: the call fails as it would
+            // No path: the call fails as it would.
         }
-        planned.Add(step);
-        steps.push_back(step);
+    }
+    // The files are looked at together, a folder at a time.
+    std::vector<QENUndoStep> fileSteps;
+    QENDeleteFileCommand::PlanUndos(files, fileSteps);
+    std::unordered_map<std::string, const QENUndoStep*> byPath;
+    for (const QENUndoStep& step : fileSteps)
+        byPath[step.path] = &step;
+    std::vector<QENUndoStep> steps;
+    for (const auto& removal : removals) {
+        QENUndoStep step;
+        if (removal.first) {
+            const auto found = byPath.find(removal.second.AsUTF8String());
+            if (found != byPath.end())
+                steps.push_back(*found->second);
+        } else if (QENDeleteDirectoryCommand::PlanUndo(removal.second, step)) {
+            steps.push_back(step);
+        }
     }
     PlanAhead(steps);
 }

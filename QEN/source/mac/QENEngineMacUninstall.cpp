@@ -130,11 +130,13 @@ bool MayOpenWithDirective(const std::string& text, std::size_t begin, std::size_
 std::int32_t LineBreaks(const std::string& text, std::size_t begin, std::size_t end)
 {
     std::int32_t lines = 0;
+    const char* const bytes = text.data();
     for (std::size_t at = begin; at < end; ++at) {
-        if (text[at] == '\n' || (text[at] == '\r' && (at + 1 == end || text[at + 1] != '\n')))
+        const char c = bytes[at];
+        if (c == '\n' || (c == '\r' && (at + 1 == end || bytes[at + 1] != '\n')))
             ++lines;
-        else if (text.compare(at, 2, "\xE2\x80") == 0 && at + 2 < end &&
-                 (text[at + 2] == '\xA8' || text[at + 2] == '\xA9'))
+        else if (c == '\xE2' && at + 2 < end && bytes[at + 1] == '\x80' &&
+                 (bytes[at + 2] == '\xA8' || bytes[at + 2] == '\xA9'))
             ++lines;
     }
     return lines;

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <iterator>
 
@@ -82,15 +82,22 @@ std::vector<std::string> SplitFields(const std::string& line)
 std::string StepRecord(char letter, const QENUndoStep& step)
 {
     char numbers[112];
-    if (step.inode == 0)
-        std::snprintf(numbers, sizeof(numbers), "\t%o\t%lu\t%lu\n", step.mode, static_cast<unsigned long>(step.owner),
-                      static_cast<unsigned long>(step.group));
-    else
-        std::snprintf(numbers, sizeof(numbers), "\t%o\t%lu\t%lu\t%llu\t%llu\n", step.mode,
-                      static_cast<unsigned long>(step.owner), static_cast<unsigned long>(step.group),
-                      static_cast<unsigned long long>(step.device), static_cast<unsigned long long>(step.inode));
+    char* at = numbers;
+    char* const last = numbers + sizeof(numbers);
+    const auto field = [&](unsigned long long value, int base) {
+        *at++ = '\t';
+        at = std::to_chars(at, last, value, base).ptr;
+    };
+    field(step.mode, 8);
+    field(step.owner, 10);
+    field(step.group, 10);
+    if (step.inode != 0) {
+        field(step.device, 10);
+        field(step.inode, 10);
+    }
+    *at++ = '\n';
     std::string record;
-    record.reserve(step.path.size() + step.other.size() + 48);
+    record.reserve(step.path.size() + step.other.size() + 16 + static_cast<std::size_t>(at - numbers));
     record += letter;
     record += '\t';
     record += kKindNames[step.kind];
@@ -98,7 +105,7 @@ std::string StepRecord(char letter, const QENUndoStep& step)
     AppendEscaped(record, step.path);
     record += '\t';
     AppendEscaped(record, step.other);
-    record += numbers;
+    record.append(numbers, static_cast<std::size_t>(at - numbers));
     return record;
 }
 

@@ -4,7 +4,10 @@
 #include "platform/formats/UnicodeText.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -99,6 +102,154 @@ bool ReadCallLine(const std::string& text, std::size_t begin, std::size_t end, P
     return true;
 }
 
+// ---- Conditions that are expressions ----
+//
+// A condition of the forms that payloads record ("QENGetPathChildren(P) &&
+// QENGetPathChildren(P).length === 0", "QENGetProperty('INSTALL_MODE') == 'remove'",
+// "QENConditions.removing") is read by this grammar, whose every sentence is an expression that
+// means the same in a function of its literals as in global code (see Pelvo::Engine's
+// CallStatement):
+//   or := and ("||" and)*          and := equality ("&&" equality)*
+//   equality := unary (("===" | "!==" | "==" | "!=") unary)?
+//   unary := "!" unary | postfix   postfix := primary ("." name | "(" [or ("," or)*] ")")*
+//   primary := name | literal | "(" or ")"
+// Blanks may stand between the parts, on the one line.
+
+class ExpressionReader {
+public:
+    ExpressionReader(const std::string& text, std::size_t at, std::size_t end, Pelvo::Engine::CallStatement& condition)
+        : text_(text), at_(at), end_(end), condition_(condition)
+    {
+    }
+
+    // Reads the expression, then expects the ")" that closes "if (": at then stands on it.
+    bool Read(std::size_t& at)
+    {
+        if (!Or() || (Blanks(), at_ >= end_ || text_[at_] != ')'))
+            return false;
+        at = at_;
+        return true;
+    }
+
+private:
+    void Blanks()
+    {
+        while (at_ < end_ && (text_[at_] == ' ' || text_[at_] == '\t')) {
+            shape_ += text_[at_];
+            ++at_;
+        }
+    }
+    // The operator at the current place (after blanks), taken when it is one of those given.
+    bool Operator(std::initializer_list<const char*> operators)
+    {
+        Blanks();
+        for (const char* op : operators) {
+            const std::size_t length = std::char_traits<char>::length(op);
+            if (text_.compare(at_, length, op) != 0)
+                continue;
+            // "==" is no "===", "!" no "!=".
+            if (at_ + length < end_ && text_[at_ + length] == '=')
+                continue;
+            shape_.append(op, length);
+            at_ += length;
+            return true;
+        }
+        return false;
+    }
+    bool Or()
+    {
+        if (!And())
+            return false;
+        while (Operator({"||"})) {
+            if (!And())
+                return false;
+        }
+        return true;
+    }
+    bool And()
+    {
+        if (!Equality())
+            return false;
+        while (Operator({"&&"})) {
+            if (!Equality())
+                return false;
+        }
+        return true;
+    }
+    bool Equality() { return Unary() && (!Operator({"===", "!==", "==", "!="}) || Unary()); }
+    bool Unary() { return Operator({"!"}) ? Unary() : Postfix(); }
+    bool Postfix()
+    {
+        if (!Primary())
+            return false;
+        for (;;) {
+            if (Operator({"."})) {
+                Blanks();
+                if (!Name())
+                    return false;
+            } else if (Operator({"("})) {
+                Blanks();
+                if (at_ < end_ && text_[at_] != ')') {
+                    do {
+                        if (!Or())
+                            return false;
+                    } while (Operator({","}));
+                }
+                if (!Operator({")"}))
+                    return false;
+            } else {
+                return true;
+            }
+        }
+    }
+    bool Primary()
+    {
+        Blanks();
+        if (Operator({"("}))
+            return Or() && Operator({")"});
+        if (at_ < end_ && (text_[at_] == '\'' || text_[at_] == '"' || (text_[at_] >= '0' && text_[at_] <= '9'))) {
+            if (!ReadLiteral(text_, at_, end_, condition_.arguments.appendUndefined()))
+                return false;
+            shape_ += "$" + std::to_string(condition_.arguments.length() - 1);
+            return true;
+        }
+        return Name();
+    }
+    // A name that is no reserved word (true, false and null are literals kept as they are), and
+    // none that would mean something else in the function: its parameters, "arguments", "eval",
+    // "this".
+    bool Name()
+    {
+        const std::size_t begin = at_;
+        const auto nameCharacter = [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        };
+        if (at_ >= end_ || !nameCharacter(text_[at_]) || (text_[at_] >= '0' && text_[at_] <= '9'))
+            return false;
+        while (at_ < end_ && nameCharacter(text_[at_]))
+            ++at_;
+        static const std::set<std::string> kRefused = {
+            "arguments", "break",   "case",       "catch",  "class",  "const",      "continue",  "debugger", "default",
+            "delete",    "do",      "else",       "enum",   "eval",   "export",     "extends",   "finally",  "for",
+            "function",  "if",      "implements", "import", "in",     "instanceof", "interface", "let",      "new",
+            "package",   "private", "protected",  "public", "return", "static",     "super",     "switch",   "this",
+            "throw",     "try",     "typeof",     "var",    "void",   "while",      "with",      "yield"};
+        const std::string name = text_.substr(begin, at_ - begin);
+        if (kRefused.count(name) != 0)
+            return false;
+        shape_ += name;
+        return true;
+    }
+
+    const std::string& text_;
+    std::size_t at_;
+    const std::size_t end_;
+    Pelvo::Engine::CallStatement& condition_;
+
+public:
+    std::string shape_;
+};
+
 // Moves at past blanks, tabs and line ends, counting the line ends.
 void SkipSpace(const std::string& text, std::size_t& at, std::size_t end, std::int32_t& lines)
 {
@@ -118,9 +269,21 @@ bool ReadConditionalCall(const std::string& text, std::size_t begin, std::size_t
         ++at;
     std::shared_ptr<Pelvo::Engine::CallStatement> condition(new Pelvo::Engine::CallStatement);
     condition->line = line;
-    if (text.compare(begin, 2, "if") != 0 || at >= end || text[at] != '(' || !ReadCall(text, ++at, end, *condition) ||
-        at >= end || text[at] != ')')
+    if (text.compare(begin, 2, "if") != 0 || at >= end || text[at] != '(')
         return false;
+    const std::size_t open = ++at;
+    if (!ReadCall(text, at, end, *condition) || at >= end || text[at] != ')') {
+        // No single call: an expression on the line, if it is one (see ExpressionReader).
+        *condition = Pelvo::Engine::CallStatement();
+        condition->line = line;
+        std::size_t lineEnd = text.find('\n', open);
+        if (lineEnd == std::string::npos || lineEnd > end)
+            lineEnd = end;
+        ExpressionReader expression(text, open, lineEnd, *condition);
+        if (!expression.Read(at))
+            return false;
+        condition->expression = expression.shape_;
+    }
     SkipSpace(text, ++at, end, lines);
     if (at >= end || text[at] != '{')
         return false;
