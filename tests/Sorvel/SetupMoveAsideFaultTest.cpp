@@ -158,10 +158,14 @@ protected:
     static std::string PayloadOf(const std::string& key)
     {
         using namespace silenttest;
-        const std::pair<std::string, std::string> owners[] = {
-            {"Orvex Sketchbook", "sketchbook"}, {kSketchbook, "sketchbook"},   {kSketchbookOne, "sketchbook"},
-            {"Orvex/Brushes", "brushes"},       {kBrushes, "brushes"},         {kFontCheck, "font check"},
-            {kEarlierSuite, "earlier suite"},   {kSuite, "suite"}};
+        const std::pair<std::string, std::string> owners[] = {{"Orvex Sketchbook", "sketchbook"},
+                                                              {kSketchbook, "sketchbook"},
+                                                              {kSketchbookOne, "sketchbook"},
+                                                              {"Orvex/Brushes", "brushes"},
+                                                              {kBrushes, "brushes"},
+                                                              {kFontCheck, "font check"},
+                                                              {kEarlierSuite, "earlier suite"},
+                                                              {kSuite, "suite"}};
         // A record names the suite and the payload: the payload decides.
         for (const auto& owner : owners) {
             if (owner.second != "suite" && owner.second != "earlier suite" &&
@@ -257,9 +261,9 @@ protected:
             const auto found = other.find(entry.first);
             if ((found == other.end() || found->second != entry.second) && shown++ < 6)
                 text += "  " + entry.first +
-                        (found == other.end() ? " (only here)"
-                                              : " (differs: " + entry.second.substr(0, 60) + " | " +
-                                                    found->second.substr(0, 60) + ")") +
+                        (found == other.end()
+                             ? " (only here)"
+                             : " (differs: " + entry.second.substr(0, 60) + " | " + found->second.substr(0, 60) + ")") +
                         "\n";
         }
         for (const auto& entry : other) {
