@@ -34,8 +34,8 @@ protected:
     }
 };
 
-// The calls as "line:Name(arguments)", a condition as "if line:Name(arguments)" before its call;
-// "compiled" when the text is no calls.
+// The calls as "line:Name(arguments)", a condition as "if line:Name(arguments)" before its call,
+// a statement that runs from its text as "line:[text]"; "compiled" when the text is no calls.
 std::string ReadCalls(const std::string& text)
 {
     std::vector<Pelvo::Engine::CallStatement> calls;
@@ -55,6 +55,10 @@ std::string ReadCalls(const std::string& text)
     };
     for (const Pelvo::Engine::CallStatement& call : calls) {
         read += read.empty() ? "" : " ";
+        if (call.name.empty() && call.expression.empty()) {
+            read += std::to_string(call.line) + ":[" + call.text + "]";
+            continue;
+        }
         if (call.condition) {
             read += "if ";
             show(*call.condition);
@@ -69,6 +73,8 @@ std::string ReadCalls(const std::string& text)
 
 TEST(QENStoredScriptCallsReadTest, OnlyCallsWithPlainLiteralsReadAsCalls)
 {
+    // A statement that is no such call runs from its text, whole.
+    const std::string kText = "text";
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
         {"A('x', \"y\", 0, 123456789012345);\n\nB();\n", "1:A('x','y',0,123456789012345) 3:B()"},
@@ -81,35 +87,41 @@ TEST(QENStoredScriptCallsReadTest, OnlyCallsWithPlainLiteralsReadAsCalls)
          "if 1:{C($0) && C($1).length === $2}('p','p',0) 2:A('p')"},
         {"if (G('MODE') == 'remove')\t{\n\tA();\n}\n", "if 1:{G($0) == $1}('MODE','remove') 2:A()"},
         {"if (Q.removing || !(x != null))\t{\n\tA();\n}\n", "if 1:{Q.removing || !(x != null)}() 2:A()"},
-        // What only the compiled text reads right: escapes, octal and inexact numbers, characters
-        // that end a line or are no UTF-8 in a string, a lower-case name, two statements on a line.
-        {"A('it\\'s');\n", "compiled"},
-        {"A(012);\n", "compiled"},
-        {"A(1234567890123456);\n", "compiled"},
-        {"A('\xE2\x80\xA8');\n", "compiled"},
-        {"A('\xE2\x80\xA9');\n", "compiled"},
-        {"A('\t');\n", "compiled"},
-        {"A('\xC0\xAF');\n", "compiled"},
-        {"A('\xED\xA0\x80');\n", "compiled"},
-        {"A('\xE2\x82');\n", "compiled"},
-        {"a();\n", "compiled"},
-        {"A(); B();\n", "compiled"},
-        {"A()\n", "compiled"},
-        {"if (C()) { A(); } B();\n", "compiled"},
-        // Expressions that would mean something else in a function, or that are more than the
+        // What only the engine reads right: escapes, octal and inexact numbers, characters that end
+        // a line or are no UTF-8 in a string, a lower-case name, two statements on a line.
+        {"A('it\\'s');\n", kText},
+        {"A(012);\n", kText},
+        {"A(1234567890123456);\n", kText},
+        {"A('\xE2\x80\xA8');\n", kText},
+        {"A('\xE2\x80\xA9');\n", kText},
+        {"A('\t');\n", kText},
+        {"A('\xC0\xAF');\n", kText},
+        {"A('\xED\xA0\x80');\n", kText},
+        {"A('\xE2\x82');\n", kText},
+        {"a();\n", kText},
+        {"A(); B();\n", kText},
+        {"A()\n", kText},
+        {"if (C()) { A(); } B();\n", kText},
+        // Conditions that would mean something else in a function, or that are more than the
         // grammar: assignments, names it uses for literals, this, operators it does not know.
-        {"if (x = C())\t{\n\tA();\n}\n", "compiled"},
-        {"if (C($0))\t{\n\tA();\n}\n", "compiled"},
-        {"if (this.x)\t{\n\tA();\n}\n", "compiled"},
-        {"if (arguments)\t{\n\tA();\n}\n", "compiled"},
-        {"if (C() + 1)\t{\n\tA();\n}\n", "compiled"},
-        {"if (C() & 1)\t{\n\tA();\n}\n", "compiled"},
-        {"if (typeof C)\t{\n\tA();\n}\n", "compiled"},
-        {"if (C(function () {}))\t{\n\tA();\n}\n", "compiled"},
-        {"if (C() && )\t{\n\tA();\n}\n", "compiled"},
+        {"if (x = C())\t{\n\tA();\n}\n", kText},
+        {"if (C($0))\t{\n\tA();\n}\n", kText},
+        {"if (this.x)\t{\n\tA();\n}\n", kText},
+        {"if (arguments)\t{\n\tA();\n}\n", kText},
+        {"if (C() + 1)\t{\n\tA();\n}\n", kText},
+        {"if (C() & 1)\t{\n\tA();\n}\n", kText},
+        {"if (typeof C)\t{\n\tA();\n}\n", kText},
+        {"if (C(function () {}))\t{\n\tA();\n}\n", kText},
+        {"if (C() && )\t{\n\tA();\n}\n", kText},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ReadCalls(c.first), c.second) << c.first;
+    for (const auto& c : cases) {
+        const std::string expected =
+            c.second == kText ? "1:[" + c.first.substr(0, c.first.find_last_not_of('\n') + 1) + "]" : c.second;
+        EXPECT_EQ(ReadCalls(c.first), expected) << c.first;
+    }
+    // An entry as the engine stores it ends at the fraction line that follows it.
+    EXPECT_EQ(ReadCalls("if (a)\t{\n\tB(c());\n}\nSetFractionComplete(1, 2);\nB(c());\n"),
+              "1:[if (a)\t{\n\tB(c());\n}] 4:SetFractionComplete(1,2) 5:[B(c());]");
 }
 
 TEST_F(QENStoredScriptCallsTest, APieceOfCallsPlaysAsItsCompiledTextWould)

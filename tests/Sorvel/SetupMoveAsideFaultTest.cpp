@@ -314,13 +314,15 @@ TEST_F(SetupMoveAsideFaultTest, ARemovalKilledWhileItsJournalGrowsLosesNothing)
             "    'record');\n");
     medium_ += "/many";
     ASSERT_EQ(Install(medium_).exitCode, 0);
+    // A file of the user's in the folder keeps it from going aside whole: the files go one by one.
+    tolktest::WriteTextFile(target + "/the user's note", "mine");
     const std::vector<std::string> removal = {"--installerParent=" + medium_,
                                               "--deploymentFile=" + Deployment({silenttest::kSketchbook}, "remove")};
     SaveRoot();
     const std::map<std::string, std::string> before = State();
     const std::string trace = sysroot_.Scratch() + "/trace";
     ASSERT_EQ(Run(removal, {{"TOLK_STEP_TRACE", trace}}).exitCode, 0);
-    ASSERT_FALSE(fs::exists(target));
+    ASSERT_THAT(Tree(target), ::testing::ElementsAre("the user's note"));
     // The journal's reservations, the first when it was made and then each as it grew.
     std::vector<std::string> growth;
     for (const std::string& line : Steps(trace)) {
@@ -340,4 +342,28 @@ TEST_F(SetupMoveAsideFaultTest, ARemovalKilledWhileItsJournalGrowsLosesNothing)
         EXPECT_TRUE(State() == before);
         EXPECT_THAT(LeftBehind(), IsEmpty());
     }
+}
+
+TEST_F(SetupMoveAsideFaultTest, AFolderThatCannotGoAsideWholeFailsItsRemovalWhichIsTakenBack)
+{
+    // The application's folder of resources goes aside whole with its file, in one rename: when
+    // that rename fails, the removal fails and is taken back whole, and the next one finishes.
+    ASSERT_EQ(Deploy("install").exitCode, 0);
+    const std::map<std::string, std::string> before = State();
+    const std::vector<std::string> removal = {"--installerParent=" + medium_,
+                                              "--deploymentFile=" + Deployment({silenttest::kSketchbook}, "remove")};
+    const tolktest::ProgramResult failed = Run(removal, {{"TOLK_STEP_FAIL", "renameat2:Contents/Resources"}});
+    EXPECT_EQ(failed.exitCode, 22) << failed.output << failed.errorOutput;
+    EXPECT_THAT(failed.errorOutput, ::testing::HasSubstr("aside with its files"));
+    EXPECT_TRUE(State() == before) << Differences(State(), before);
+    EXPECT_THAT(LeftBehind(), IsEmpty());
+    // Each file's command still logged its own removal and its own rollback.
+    const std::string log = Log("Orvex Sketchbook 2.0.log");
+    EXPECT_THAT(log, ::testing::HasSubstr("Contents/Resources/Welcome.txt\" to temporary location"));
+    EXPECT_THAT(log, ::testing::HasSubstr("Restoring file at \"" + App("/Resources/Welcome.txt")));
+
+    const tolktest::ProgramResult next = Run(removal);
+    EXPECT_EQ(next.exitCode, 0) << next.output << next.errorOutput;
+    EXPECT_FALSE(fs::exists(App("")));
+    EXPECT_THAT(LeftBehind(), IsEmpty());
 }

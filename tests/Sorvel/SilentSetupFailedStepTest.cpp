@@ -89,7 +89,7 @@ TEST_F(SilentSetupFailedStepTest, ARemovalWhoseDatabaseWriteFailsIsTakenBackAndT
 TEST_F(SilentSetupFailedStepTest, AnUpgradeThatCannotRemoveAnOldFolderIsTakenBack)
 {
     ASSERT_EQ(Run(medium_ + "/earlier").exitCode, 0);
-    tolktest::ProgramResult result = RunFailing("unlinkat:Contents/MacOS", {"--installerParent=" + medium_});
+    tolktest::ProgramResult result = RunFailing("unlinkat:Orvex Sketchbook.app", {"--installerParent=" + medium_});
     EXPECT_EQ(result.exitCode, 22) << result.output << result.errorOutput;
     EXPECT_THAT(result.errorOutput, HasSubstr("Setup: cause:"));
     // The earlier version is there as it was.

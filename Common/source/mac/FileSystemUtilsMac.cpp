@@ -14,6 +14,7 @@
 
 #include <boost/format.hpp>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace FileSystemUtilsMac {
@@ -455,6 +457,170 @@ void PlanMovesToTemp(const std::vector<FileSystemPath>& sources, const std::func
             folderKnown = true;
         }
     }
+}
+
+namespace {
+
+// The names in the folder opened at fd (which it closes), each a regular file: false where one is
+// not, or the folder cannot be read.
+bool RegularFilesIn(int fd, std::vector<std::string>& names)
+{
+    DIR* folder = fd < 0 ? nullptr : fdopendir(fd);
+    if (folder == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    bool regular = true;
+    while (const struct dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat status;
+        if (entry->d_type != DT_REG &&
+            (entry->d_type != DT_UNKNOWN || fstatat(dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+             !S_ISREG(status.st_mode)))
+            regular = false;
+        names.push_back(name);
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    return regular;
+}
+
+// Whether the folder at the name in the folder opened holds exactly the names (sorted).
+bool HoldsExactly(int holder, const std::string& name, const std::vector<std::string>& sorted)
+{
+    std::vector<std::string> found;
+    return RegularFilesIn(openat(holder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), found) &&
+           found == sorted;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The folder that the path names, looked at in its own folder as the trusted walk reached it.
+bool LookUpFolder(const std::string& path, platform::TrustedPath& place, struct stat& info)
+{
+    return WalkTrusted(path, false, false, place) &&
+           fstatat(place.Folder(), place.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+bool PlanMoveFolderToTemp(const FileSystemPath& folder, const std::vector<std::string>& names,
+                          const std::vector<std::string>& goneBefore,
+                          const std::function<bool(const std::string&)>& taken, TempMove& move)
+{
+    const std::string text = folder.AsUTF8String();
+    platform::TrustedPath place;
+    struct stat info;
+    // No mount point: a folder of the volume that holds its folder.
+    if (!LookUpFolder(text, place, info) || info.st_dev != place.FolderStatus().st_dev)
+        return false;
+    const int fd = openat(place.Folder(), place.Name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* listing = fd < 0 ? nullptr : fdopendir(fd);
+    if (listing == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    // Each name once, each a regular file; nothing else there that stays.
+    std::unordered_set<std::string> found;
+    bool fits = true;
+    while (const struct dirent* entry = readdir(listing)) {
+        const char* const name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        if (!goneBefore.empty() && std::find(goneBefore.begin(), goneBefore.end(), name) != goneBefore.end())
+            continue;
+        struct stat status;
+        if (entry->d_type != DT_REG &&
+            (entry->d_type != DT_UNKNOWN || fstatat(dirfd(listing), name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+             !S_ISREG(status.st_mode))) {
+            fits = false;
+            break;
+        }
+        found.insert(name);
+    }
+    closedir(listing);
+    if (!fits || found.size() != names.size())
+        return false;
+    for (const std::string& name : names) {
+        if (found.count(name) == 0)
+            return false;
+    }
+    TemporaryFolder temporary;
+    if (!CurrentTemporaryFolder(VolumeRootOf(folder, text, place, info), temporary) || !temporary.held ||
+        temporary.held->Device() != info.st_dev)
+        return false;
+    FileSystemPath name = kNoPath;
+    const int kAttempts = 100;
+    int attempt = 0;
+    do {
+        if (++attempt > kAttempts || !FreeTemporaryName(temporary, name))
+            return false;
+    } while (taken && taken(name.AsUTF8String()));
+    move.source = folder;
+    move.backup = name;
+    move.device = info.st_dev;
+    move.inode = info.st_ino;
+    move.mode = info.st_mode & 07777;
+    move.owner = info.st_uid;
+    move.group = info.st_gid;
+    return true;
+}
+
+bool MoveFolderToTemp(const TempMove& move, const std::vector<std::string>& names)
+{
+    const std::string from = move.source.AsUTF8String();
+    const std::string to = move.backup.AsUTF8String();
+    const std::vector<std::string> sorted = Sorted(names);
+    platform::TrustedPath place;
+    struct stat info;
+    if (!LookUpFolder(from, place, info) || info.st_dev != move.device || info.st_ino != move.inode ||
+        !HoldsExactly(place.Folder(), place.Name(), sorted))
+        return false;
+    const std::shared_ptr<platform::HeldFolder> temporary =
+        platform::FindHeldFolder(to.substr(0, to.find_last_of('/')));
+    if (!temporary || temporary->CheckedAtPath() != 0)
+        return false;
+    if (const int error = temporary->MoveIn(place.Folder(), place.Name(), from, NameOf(to))) {
+        errno = error;
+        return false;
+    }
+    // What reached the folder between the look and the move goes back with it.
+    platform::TrustedPath aside;
+    if (LookUpFolder(to, aside, info) && HoldsExactly(aside.Folder(), aside.Name(), sorted))
+        return true;
+    MoveFolderBack(move);
+    return false;
+}
+
+bool MoveFolderBack(const TempMove& move)
+{
+    const std::string from = move.backup.AsUTF8String();
+    const std::string to = move.source.AsUTF8String();
+    platform::TrustedPath aside;
+    struct stat info;
+    if (!LookUpFolder(from, aside, info) || info.st_dev != move.device || info.st_ino != move.inode)
+        return false;
+    platform::TrustedPath place;
+    if (!WalkTrusted(to, false, false, place))
+        return false;
+    const std::string holder = to.substr(0, to.find_last_of('/'));
+    const int error = platform::RenameNoReplaceInto(aside.Folder(), aside.Name(), from, place.Folder(),
+                                                    holder.empty() ? "/" : holder, place.Name());
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    platform::NoteNameChange(from, false);
+    platform::NoteNameChange(to, true);
+    return true;
 }
 
 bool MoveFileToTemp(const TempMove& move)

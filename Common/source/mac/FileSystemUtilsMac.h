@@ -71,6 +71,10 @@ struct TempMove {
     // the temporary folder lies on another device (the file is copied there, then removed).
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // A folder's mode (its twelve low bits), owner and group.
+    unsigned mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
 };
 // Decides the move of the regular file at the path. taken: names that other decided moves hold,
 // which this one does not choose. Throws std::runtime_error when the file's volume cannot be
@@ -81,6 +85,20 @@ bool PlanMoveFileToTemp(const FileSystemPath& source, const std::function<bool(c
 // walked once. planned[i] tells whether moves[i] was decided.
 void PlanMovesToTemp(const std::vector<FileSystemPath>& sources, const std::function<bool(const std::string&)>& taken,
                      std::vector<TempMove>& moves, std::vector<bool>& planned);
+// A folder moved aside whole, with the files it holds, in one rename into the temporary folder of
+// its volume (a TempMove of the folder: its identity, mode and owner kept). Decided where the
+// folder holds the names given, each a regular file, and nothing else but what goneBefore names
+// (what will have gone by then), and lies on the device of that temporary folder.
+bool PlanMoveFolderToTemp(const FileSystemPath& folder, const std::vector<std::string>& names,
+                          const std::vector<std::string>& goneBefore,
+                          const std::function<bool(const std::string&)>& taken, TempMove& move);
+// Makes it where the folder is the one looked up and holds exactly those names still (and
+// nothing more reached it meanwhile): false, nothing moved, otherwise.
+bool MoveFolderToTemp(const TempMove& move, const std::vector<std::string>& names);
+// Puts the folder back at its place, which must be free and in a folder that is there, where what
+// lies at its temporary name is the folder moved.
+bool MoveFolderBack(const TempMove& move);
+
 // Makes the move decided: false, nothing moved, where the file at the path is not the one looked
 // up, or the name is taken meanwhile, or the folder is gone.
 bool MoveFileToTemp(const TempMove& move);

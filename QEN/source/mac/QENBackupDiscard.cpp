@@ -23,9 +23,23 @@ QENBackupDiscard* QENBackupDiscard::InForce()
     return gInForce;
 }
 
-std::vector<std::string> QENBackupDiscard::Take()
+void QENBackupDiscard::Add(const std::string& backup)
 {
-    std::vector<std::string> taken;
-    taken.swap(backups_);
-    return taken;
+    const std::string::size_type slash = backup.find_last_of('/');
+    if (!folders_.empty() && slash != std::string::npos && folders_.count(backup.substr(0, slash)) != 0)
+        return;
+    removal_.Add(backup);
+    empty_ = false;
+}
+
+void QENBackupDiscard::AddFolder(const std::string& backup)
+{
+    folders_.insert(backup);
+    removal_.AddTree(backup);
+    empty_ = false;
+}
+
+void QENBackupDiscard::Finish(std::function<void(bool removed)> then)
+{
+    removal_.Finish(std::move(then));
 }

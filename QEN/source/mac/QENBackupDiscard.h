@@ -1,13 +1,17 @@
-// QENBackupDiscard: the backups that the commit of a run leaves to be removed after the run has
-// ended, so that nobody waits for work that cannot change its outcome (the records are in; the
-// backups only take space). While one is in force on a thread, a command's commit hands its
-// backup to it instead of removing it; the run then hands them all on to be removed in the
-// background, its journal naming them until they are gone (QENRunJournal::FinishAfterRemoving).
-// Where none is in force (no journal would name them), a commit removes its backup itself.
+// QENBackupDiscard: the backups that the commit of a run hands on to be removed beside what the
+// run does next, so that nobody waits for work that cannot change its outcome (the records are in;
+// the backups only take space). While one is in force on a thread, a command's commit hands its
+// backup to it, which removes it at once in the background (platform::BackgroundRemoval); the
+// run's journal, which names the backups, goes once they are gone (QENRunJournal::
+// FinishAfterRemoving). Where none is in force (no journal would name them), a commit removes its
+// backup itself.
 #pragma once
 
+#include "platform/files/BackgroundRemovals.h"
+
+#include <functional>
 #include <string>
-#include <vector>
+#include <unordered_set>
 
 class QENBackupDiscard {
 public:
@@ -20,11 +24,17 @@ public:
     // The one in force on this thread: nullptr while none lives.
     static QENBackupDiscard* InForce();
 
-    void Add(const std::string& backup) { backups_.push_back(backup); }
-    // The backups handed so far, which are the caller's from here on.
-    std::vector<std::string> Take();
+    // A file, or a folder moved aside whole with what it holds (a file in such a folder goes with
+    // it: the folder's is handed first, as its commit comes before its files').
+    void Add(const std::string& backup);
+    void AddFolder(const std::string& backup);
+    bool Empty() const { return empty_; }
+    // Once everything handed on is gone, runs then (see platform::BackgroundRemoval::Finish).
+    void Finish(std::function<void(bool removed)> then);
 
 private:
-    std::vector<std::string> backups_;
+    platform::BackgroundRemoval removal_;
+    bool empty_ = true;
+    std::unordered_set<std::string> folders_;
     QENBackupDiscard* previous_;
 };

@@ -1,6 +1,11 @@
 #include "QENDeleteDirectoryCommand.h"
 
+#include "Common/source/mac/FileSystemUtilsMac.h"
+#include "QENBackupDiscard.h"
+
 #include "platform/files/DiskNames.h"
+#include "platform/files/TrustedPath.h"
+#include "platform/files/TrustedTree.h"
 
 #include <boost/format.hpp>
 
@@ -55,8 +60,15 @@ bool QENDeleteDirectoryCommand::PlanUndo(const FileSystemPath& path, QENUndoStep
     return true;
 }
 
-bool QENDeleteDirectoryCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans&) const
+bool QENDeleteDirectoryCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans& plans) const
 {
+    const QENUndoStep* planned = plans.Find(QENUndoStep::kRestoreFolder, path_.AsUTF8String());
+    whole_ = planned != nullptr;
+    if (whole_) {
+        wholeStep_ = *planned;
+        step = *planned;
+        return true;
+    }
     opened_.reset(new platform::ChangedObject);
     if (OpenFolder(path_.AsUTF8String(), *opened_) != 0 || !S_ISDIR(opened_->Status().st_mode)) {
         opened_.reset();
@@ -70,6 +82,22 @@ bool QENDeleteDirectoryCommand::DoPerform()
 {
     undeletable_ = false;
     const std::string path = path_.AsUTF8String();
+    if (whole_) {
+        // The folder went aside whole, with its files, just before: what it was is what the plan
+        // read of it.
+        whole_ = false;
+        movedWhole_ = true;
+        savedMode_ = static_cast<unsigned short>(wholeStep_.mode);
+        savedOwner_ = wholeStep_.owner;
+        savedGroup_ = wholeStep_.group;
+        log_.AppendToLog(LogAppender::kLogDebug,
+                         str(format("Saved permissions of %1$04o for \"%2%\"") % savedMode_ % path));
+        log_.AppendToLog(LogAppender::kLogDebug,
+                         str(format("Saved owner of %1% and group of %2%") % savedOwner_ % savedGroup_));
+        log_.AppendToLog(LogAppender::kLogDebug, str(format("Deleting directory \"%1%\"") % path));
+        log_.AppendToLog(LogAppender::kLogDebug, "Deleted");
+        return true;
+    }
     // The mode and owner kept are read from the folder that is removed, through the one
     // descriptor, and it is removed from the folder that the walk holds open. Where the journal
     // was told of the removal, the folder was opened for it.
@@ -110,6 +138,20 @@ bool QENDeleteDirectoryCommand::DoRollback()
     const std::string path = path_.AsUTF8String();
     log_.AppendToLog(LogAppender::kLogDebug,
                      str(format("Recreating directory at \"%1%\" with mode %2$04o") % path % savedMode_));
+    if (movedWhole_) {
+        // Back whole, the very folder with its mode and owner, and the files it held.
+        if (!FileSystemUtilsMac::MoveFolderBack(WholeMove())) {
+            log_.AppendToLog(
+                LogAppender::kLogError,
+                str(format("Unable to recreate directory at \"%1%\" with permissions of %2$04o") % path % savedMode_));
+            return false;
+        }
+        movedWhole_ = false;
+        log_.AppendToLog(LogAppender::kLogDebug,
+                         str(format("Restoring ownership to owner %1% and group %2%") % savedOwner_ % savedGroup_));
+        log_.AppendToLog(LogAppender::kLogDebug, "Recreated");
+        return true;
+    }
     // Made again only in the folder it was removed from, and given its owner and mode through the
     // descriptor of the folder made, never by its name again.
     platform::ChangedObject folder;
@@ -140,5 +182,27 @@ bool QENDeleteDirectoryCommand::DoRollback()
 
 bool QENDeleteDirectoryCommand::DoCommit()
 {
-    return true;
+    if (!movedWhole_)
+        return true;
+    movedWhole_ = false;
+    // Where the run's journal names it until it is gone, it is removed after the run.
+    if (QENBackupDiscard* const discard = QENBackupDiscard::InForce()) {
+        discard->AddFolder(wholeStep_.other);
+        return true;
+    }
+    std::string refusal;
+    const int error = platform::RemoveTree(platform::OnDiskPath(wholeStep_.other), refusal);
+    if (!refusal.empty())
+        platform::ReportRefusal(refusal);
+    return error == 0;
+}
+
+FileSystemUtilsMac::TempMove QENDeleteDirectoryCommand::WholeMove() const
+{
+    FileSystemUtilsMac::TempMove move;
+    move.source = path_;
+    move.backup = FileSystemPath(wholeStep_.other);
+    move.device = wholeStep_.device;
+    move.inode = wholeStep_.inode;
+    return move;
 }

@@ -4,6 +4,7 @@
 // run's journal, before the folder is removed.
 #pragma once
 
+#include "Common/source/mac/FileSystemUtilsMac.h"
 #include "Common/source/xplat/FileSystemPath.h"
 #include "QENCommand.h"
 
@@ -35,6 +36,9 @@ protected:
     bool DoCommit() override;
 
 private:
+    // The move of the folder aside whole, as its plan decided it.
+    FileSystemUtilsMac::TempMove WholeMove() const;
+
     FileSystemPath path_;
     unsigned short savedMode_;
     std::uint32_t savedOwner_;
@@ -44,4 +48,10 @@ private:
     bool undeletable_;
     // The folder opened for the journal's step, which the perform removes, and only that one.
     mutable std::unique_ptr<platform::ChangedObject> opened_;
+    // Planned to go aside whole with its files (see QENFolderRemovals): the engine moves it to the
+    // plan's temporary name before the perform, which then only tells of it; the rollback puts it
+    // back whole, the commit hands it on to be removed.
+    mutable bool whole_ = false;
+    mutable QENUndoStep wholeStep_;
+    bool movedWhole_ = false;
 };

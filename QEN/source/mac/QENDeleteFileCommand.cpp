@@ -3,8 +3,11 @@
 #include "Common/source/xplat/FileSystemUtils.h"
 #include "QENBackupDiscard.h"
 
+#include "platform/files/DiskNames.h"
+
+#include <sys/stat.h>
+
 #include <stdexcept>
-#include <unordered_set>
 
 namespace {
 
@@ -16,6 +19,14 @@ QENUndoStep StepOf(const std::string& path, const FileSystemUtilsMac::TempMove& 
     step.device = move.device;
     step.inode = move.inode;
     return step;
+}
+
+// Whether the file at the path is the regular file that the move was decided for.
+bool IsTheFile(const FileSystemPath& path, const FileSystemUtilsMac::TempMove& move)
+{
+    struct stat status;
+    return lstat(platform::OnDiskPath(path.AsUTF8String()).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           (move.inode == 0 || (status.st_dev == move.device && status.st_ino == move.inode));
 }
 
 bool Decide(const FileSystemPath& path, const QENUndoPlans& plans, FileSystemUtilsMac::TempMove& move)
@@ -43,13 +54,12 @@ std::string QENDeleteFileCommand::GetName() const
     return "QENDeleteFileCommand";
 }
 
-void QENDeleteFileCommand::PlanUndos(const std::vector<FileSystemPath>& paths, std::vector<QENUndoStep>& steps)
+void QENDeleteFileCommand::PlanUndos(const std::vector<FileSystemPath>& paths, std::vector<QENUndoStep>& steps,
+                                     const std::function<bool(const std::string&)>& taken)
 {
-    std::unordered_set<std::string> names;  // no two files are planned to one temporary name
     std::vector<FileSystemUtilsMac::TempMove> moves;
     std::vector<bool> planned;
-    FileSystemUtilsMac::PlanMovesToTemp(
-        paths, [&names](const std::string& name) { return !names.insert(name).second; }, moves, planned);
+    FileSystemUtilsMac::PlanMovesToTemp(paths, taken, moves, planned);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (planned[i])
             steps.push_back(StepOf(paths[i].AsUTF8String(), moves[i]));
@@ -58,9 +68,13 @@ void QENDeleteFileCommand::PlanUndos(const std::vector<FileSystemPath>& paths, s
 
 bool QENDeleteFileCommand::UndoBeforePerform(QENUndoStep& step, const QENUndoPlans& plans) const
 {
+    // A file of a folder that goes aside whole stays until its folder goes with it (whose move
+    // looks that it holds the file still).
+    inWholeFolder_ = plans.FindCovered(path_.AsUTF8String(), step);
     // A move planned ahead is taken as it was decided: the perform moves the file looked up then,
     // or nothing.
-    if (const QENUndoStep* planned = plans.Find(QENUndoStep::kRestoreFile, path_.AsUTF8String())) {
+    const QENUndoStep* planned = inWholeFolder_ ? &step : plans.Find(QENUndoStep::kRestoreFile, path_.AsUTF8String());
+    if (planned != nullptr) {
         move_.source = path_;
         move_.backup = FileSystemPath(planned->other);
         move_.device = planned->device;
@@ -85,7 +99,9 @@ bool QENDeleteFileCommand::DoPerform()
         // Without a journal the move is decided here; with one it was decided (and recorded) before.
         if (!decided_)
             decided_ = Decide(path_, QENUndoPlans(), move_);
-        saved = decided_ && FileSystemUtilsMac::MoveFileToTemp(move_);
+        // The file of a folder that goes aside whole stays until its folder goes with it (whose
+        // move looks that it holds the file still).
+        saved = decided_ && (inWholeFolder_ || FileSystemUtilsMac::MoveFileToTemp(move_));
     } catch (const std::runtime_error&) {
         // No volume holds the path: nothing was moved, so this is an ordinary failure.
         saved = false;
@@ -107,7 +123,10 @@ bool QENDeleteFileCommand::DoRollback()
     const std::string backup = backupPath_.AsUTF8String();
     log_.AppendToLog(LogAppender::kLogDebug,
                      "Restoring file at \"" + path + "\" from backup at \"" + backup + "\"");
-    if (!hasBackup_ || !FileSystemUtils::MoveFile(backupPath_, path_)) {
+    // A file of a folder moved aside whole came back with it (or never left: its folder's move
+    // did not come).
+    const bool back = hasBackup_ && inWholeFolder_ && !FileSystemUtils::Exists(backupPath_) && IsTheFile(path_, move_);
+    if (!hasBackup_ || (!back && !FileSystemUtils::MoveFile(backupPath_, path_))) {
         log_.AppendToLog(LogAppender::kLogError,
                          "Unable to restore file at \"" + path + "\" from backup at \"" + backup + "\"");
         return false;

@@ -8,6 +8,8 @@
 #include "Common/source/xplat/FileSystemPath.h"
 #include "QENCommand.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class QENDeleteFileCommand : public QENCommand {
@@ -21,7 +23,9 @@ public:
 
     // Decides the moves of the files at the paths for plans made ahead of their commands; a file
     // whose move cannot be decided gets none (its command will fail, or find something else there).
-    static void PlanUndos(const std::vector<FileSystemPath>& paths, std::vector<QENUndoStep>& steps);
+    // taken: temporary names that other plans hold (it notes the ones it takes).
+    static void PlanUndos(const std::vector<FileSystemPath>& paths, std::vector<QENUndoStep>& steps,
+                          const std::function<bool(const std::string&)>& taken);
 
     // Where the perform parked the file; meaningful once it has succeeded.
     const FileSystemPath& BackupPath() const { return backupPath_; }
@@ -38,6 +42,9 @@ private:
     // The move decided for the journal, which the perform makes, and only that one.
     mutable FileSystemUtilsMac::TempMove move_;
     mutable bool decided_ = false;
+    // The file of a folder that goes aside whole (see QENFolderRemovals): it stays where it is
+    // until its folder goes, and comes back with it.
+    mutable bool inWholeFolder_ = false;
     // Set by a successful perform: commit and rollback touch nothing before that.
     bool hasBackup_;
 };

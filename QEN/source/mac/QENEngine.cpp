@@ -121,10 +121,19 @@ bool QENEngine::PerformJournaled(const QENCommandPtr& command)
 {
     // The installation database takes its records back itself; the relocation data are kept as
     // they were in a copy that the journal names.
-    if (journal_ == nullptr || command->HeldRecords() == QENCommand::kInstallationRecords)
+    if (journal_ == nullptr || command->HeldRecords() == QENCommand::kInstallationRecords) {
+        FailPendingFolders();
         return command->Perform();
+    }
     QENUndoStep step;
-    const bool intended = command->UndoBeforePerform(step, plans_);
+    bool intended = command->UndoBeforePerform(step, plans_);
+    if (folderRemovals_.AnyPending() ||
+        (intended && (step.kind == QENUndoStep::kRestoreFolder || plans_.IsCovered(step)))) {
+        bool handled = false;
+        const bool performed = PerformInFolders(command, step, intended, handled);
+        if (handled)
+            return performed;
+    }
     // A step planned ahead is on disk already.
     const bool planned = intended && plans_.Take(step);
     if (intended && !planned)
@@ -147,17 +156,78 @@ bool QENEngine::PerformJournaled(const QENCommandPtr& command)
     return performed;
 }
 
-void QENEngine::PlanAhead(const std::vector<QENUndoStep>& steps)
+bool QENEngine::PerformInFolders(const QENCommandPtr& command, QENUndoStep& step, bool& intended, bool& handled)
+{
+    handled = true;
+    // A file of a planned folder stays where it is until its folder goes: to the scripts it is
+    // gone.
+    if (intended && plans_.IsCovered(step)) {
+        const bool performed = command->Perform();
+        if (performed) {
+            folderRemovals_.NoteRemoved(step.path);
+            plans_.Take(step);
+        }
+        return performed;
+    }
+    // The folder itself goes aside whole, with its files, to the temporary name its plan names.
+    if (intended && step.kind == QENUndoStep::kRestoreFolder && folderRemovals_.IsPlanned(step.path)) {
+        plans_.Take(step);
+        plans_.DropCoveredIn(step.path);
+        if (!folderRemovals_.IsPending(step.path)) {
+            // None of its files went: it is removed as any folder is.
+            journal_->Void(step);
+            folderRemovals_.Drop(step.path);
+            intended = command->UndoBeforePerform(step, plans_);
+            handled = false;
+            return false;
+        }
+        std::string why;
+        if (!folderRemovals_.Close(step.path, why)) {
+            journal_->Void(step);
+            log_->AppendToLog(LogAppender::kLogError,
+                              "Unable to move the folder \"" + step.path + "\" aside with its files: " + why);
+            if (failedEssentialCommand_.empty())
+                failedEssentialCommand_ = command->GetName();
+            return false;
+        }
+        return command->Perform();
+    }
+    handled = false;
+    FailPendingFolders();
+    return false;
+}
+
+void QENEngine::FailPendingFolders()
+{
+    const std::vector<std::string> pending = folderRemovals_.DropPending();
+    if (pending.empty())
+        return;
+    for (const std::string& folder : pending)
+        plans_.DropCoveredIn(folder);
+    log_->AppendToLog(LogAppender::kLogError, "The folder \"" + pending.front() +
+                                                  "\", whose files were removed, was not removed with them as "
+                                                  "planned; the run is taken back.");
+    if (failedEssentialCommand_.empty())
+        failedEssentialCommand_ = "QENDeleteFileCommand";
+}
+
+void QENEngine::PlanAhead(const std::vector<QENUndoStep>& steps, const std::vector<QENFolderPlan>& folders)
 {
     if (journal_ == nullptr || steps.empty())
         return;
     for (const QENUndoStep& step : steps)
         plans_.Add(step);
+    for (const QENFolderPlan& folder : folders) {
+        plans_.AddCoveredFolder(folder.folder, folder.names);
+        folderRemovals_.Add(folder);
+    }
     journal_->IntendAhead(steps);
 }
 
 void QENEngine::DropPlans()
 {
+    FailPendingFolders();
+    folderRemovals_.DropAll();
     if (plans_.Empty())
         return;
     for (const QENUndoStep& step : plans_.TakeRest()) {
@@ -262,6 +332,7 @@ bool QENEngine::FinishCommand(const QENCommandPtr& command, unsigned long number
 
 bool QENEngine::EndRun(bool succeeded)
 {
+    FailPendingFolders();
     if (succeeded && !failedEssentialCommand_.empty()) {
         log_->AppendToLog(LogAppender::kLogError, "The run cannot succeed without the failed command " +
                                                       failedEssentialCommand_ + "; rolling the run back.");

@@ -8,6 +8,7 @@
 #include "Common/source/xplat/LogAppender.h"
 #include "QENCommand.h"
 #include "QENController.h"
+#include "QENFolderRemovals.h"
 #include "QENUndoPlans.h"
 
 #include <boost/noncopyable.hpp>
@@ -115,10 +116,15 @@ public:
 
     // Steps of commands still to come, recorded in the run's journal and made durable at once,
     // with one flush for all: each command that turns out to make one of them is performed
-    // without a record (nor a flush) of its own. Nothing without a journal.
-    void PlanAhead(const std::vector<QENUndoStep>& steps);
-    // The plans that no command took are dropped (their changes were not made).
+    // without a record (nor a flush) of its own. folders: folders among them that go aside whole
+    // with their files (see QENFolderRemovals), whose steps are among steps. Nothing without a
+    // journal.
+    void PlanAhead(const std::vector<QENUndoStep>& steps, const std::vector<QENFolderPlan>& folders);
+    // The plans that no command took are dropped (their changes were not made); a folder still
+    // pending then fails the run.
     void DropPlans();
+    // The folders pending to be moved aside whole, as the scripts see them meanwhile.
+    const QENFolderRemovals& FolderRemovals() const { return folderRemovals_; }
 
     // The engine's log: the log filter over the log it was given.
     LogAppender& Log() { return *log_; }
@@ -143,6 +149,7 @@ protected:
     std::stack<QENCommandPtr> performedCommands_;
     QENRunJournal* journal_;
     QENUndoPlans plans_;
+    QENFolderRemovals folderRemovals_;
     // The name of the first command of the run whose failure ends the run; empty while none did.
     std::string failedEssentialCommand_;
     bool terminated_ = false;
@@ -152,6 +159,14 @@ private:
     bool FinishPerformedCommands(bool commit);
     // Performs the command, telling the run's journal (when there is one) what takes it back.
     bool PerformJournaled(const QENCommandPtr& command);
+    // The command of a file or of a folder that goes aside whole (see QENFolderRemovals), or one
+    // that comes while such a folder is pending: what PerformJournaled answers, or false with
+    // handled false where the command is none of the kind and goes on as any other (its step
+    // asked for again where a plan was dropped).
+    bool PerformInFolders(const QENCommandPtr& command, QENUndoStep& step, bool& intended, bool& handled);
+    // Pending folders that another command, or the end of the calls they were planned for, finds
+    // still pending fail the run: their files never left.
+    void FailPendingFolders();
     // Commits or rolls back one command under its number; a failure (or an exception) is logged.
     bool FinishCommand(const QENCommandPtr& command, unsigned long number, bool commit);
 };

@@ -6,8 +6,6 @@
 #include "QEN/source/mac/livecomponents/QENPathAttributesLO.h"
 #include "QENBackupDiscard.h"
 #include "QENCAPSRunSession.h"
-#include "QENDeleteDirectoryCommand.h"
-#include "QENDeleteFileCommand.h"
 #include "QENScUtils.h"
 #include "Shared/TolkConstants.h"
 
@@ -19,9 +17,8 @@
 #include <boost/format.hpp>
 
 #include <exception>
+#include <map>
 #include <memory>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 const char* const QENEngineMac::kPropPayload = "QEN_PAYLOAD";
@@ -148,7 +145,8 @@ bool QENEngineMac::RunFrame(const std::string& beginning, const std::string& com
     controller_.InstallStarted();
     runJournal_.Begin(description);
     bool result = false;
-    std::vector<std::string> backups;
+    // The backups that the journal names go once the run has ended, beside what comes next.
+    std::unique_ptr<QENBackupDiscard> discard;
     {
         QENCAPSRunSession runSession;  // the database commands of every section write in one transaction
         platform::DeclaredVolumesHold volumes;  // every file operation of the run asks for its volume
@@ -160,13 +158,9 @@ bool QENEngineMac::RunFrame(const std::string& beginning, const std::string& com
                 for (const RunOutcome::Deletion& deletion : outcome.deletions)
                     runJournal_.DeleteWhenCommitted(deletion.path);
             }
-            {
-                // The backups that the journal names go once the run has ended, not while it waits.
-                std::unique_ptr<QENBackupDiscard> discard(runJournal_.IsOpen() ? new QENBackupDiscard : nullptr);
-                result = EndRun(outcome.succeeded);
-                if (discard)
-                    backups = discard->Take();
-            }
+            if (runJournal_.IsOpen())
+                discard.reset(new QENBackupDiscard);
+            result = EndRun(outcome.succeeded);
             FinishSavedUninstallScripts(result);
             if (result) {
                 for (const RunOutcome::Deletion& deletion : outcome.deletions) {
@@ -181,7 +175,8 @@ bool QENEngineMac::RunFrame(const std::string& beginning, const std::string& com
     // The image goes before the journal does, which the next run would need to find it.
     if (imageMounter_)
         imageMounter_->Release();
-    runJournal_.FinishAfterRemoving(std::move(backups));
+    runJournal_.FinishAfterRemoving(discard.get());
+    discard.reset();
     log_->AppendToLog(LogAppender::kLogInfo, completing);
     controller_.InstallComplete(result);
     return result;
@@ -429,45 +424,6 @@ bool QENEngineMac::ProcessUTF8JavaScriptText(std::string& text, std::int32_t fir
     return false;
 }
 
-void QENEngineMac::PlanRemovals(const std::vector<Pelvo::Engine::CallStatement>& statements)
-{
-    // The removals of the calls, files and folders, in their order: a recovery takes them back
-    // newest first, a folder before the files that go back into it.
-    std::vector<std::pair<bool, FileSystemPath> > removals;
-    std::vector<FileSystemPath> files;
-    for (const Pelvo::Engine::CallStatement& statement : statements) {
-        const bool file = statement.name == "QENDeleteFile";
-        if ((!file && statement.name != "QENDeleteDirectory") || statement.arguments.length() != 1 ||
-            !statement.arguments[0].isString())
-            continue;
-        try {
-            removals.emplace_back(file, QENGlobalsLC::ToPath(statement.arguments[0]));
-            if (file)
-                files.push_back(removals.back().second);
-        } catch (const std::exception&) {
-            // No path: the call fails as it would.
-        }
-    }
-    // The files are looked at together, a folder at a time.
-    std::vector<QENUndoStep> fileSteps;
-    QENDeleteFileCommand::PlanUndos(files, fileSteps);
-    std::unordered_map<std::string, const QENUndoStep*> byPath;
-    for (const QENUndoStep& step : fileSteps)
-        byPath[step.path] = &step;
-    std::vector<QENUndoStep> steps;
-    for (const auto& removal : removals) {
-        QENUndoStep step;
-        if (removal.first) {
-            const auto found = byPath.find(removal.second.AsUTF8String());
-            if (found != byPath.end())
-                steps.push_back(*found->second);
-        } else if (QENDeleteDirectoryCommand::PlanUndo(removal.second, step)) {
-            steps.push_back(step);
-        }
-    }
-    PlanAhead(steps);
-}
-
 bool QENEngineMac::ProcessJavaScriptCalls(const std::vector<Pelvo::Engine::CallStatement>& statements)
 {
     Pelvo::EnginePtr engine = GetJavaScriptEngine();
@@ -475,11 +431,7 @@ bool QENEngineMac::ProcessJavaScriptCalls(const std::vector<Pelvo::Engine::CallS
         log_->AppendToLog(LogAppender::kLogError, "Unable to initialize JavaScript engine for processing commands.");
         return false;
     }
-    // The removals of the calls are recorded before the first of them is made, with one flush.
-    PlanRemovals(statements);
-    const bool ran = engine->runCalls(statements);
-    DropPlans();
-    if (ran)
+    if (engine->runCalls(statements))
         return true;
     ReportScriptFailure(*engine);
     return false;

@@ -95,8 +95,9 @@ public:
     // Runs call statements whose arguments are literals as ProcessUTF8JavaScriptInstructions
     // would run their text, without compiling it (see Pelvo::Engine::runCalls).
     bool ProcessJavaScriptCalls(const std::vector<Pelvo::Engine::CallStatement>& statements);
-    // Plans the file and folder removals of the calls ahead of them (QENEngine::PlanAhead).
-    void PlanRemovals(const std::vector<Pelvo::Engine::CallStatement>& statements);
+    // Plans the file and folder removals of the calls ahead of them (QENEngine::PlanAhead), whole
+    // folders where they go with all they hold (QENFolderRemovals).
+    void PlanRemovals(const std::vector<const Pelvo::Engine::CallStatement*>& statements);
     bool ProcessJavaScriptInstructionsFile(const FileSystemPath& path);
     // Logs the engine's last error as a failed script and clears it.
     void ReportScriptFailure(Pelvo::Engine& engine);

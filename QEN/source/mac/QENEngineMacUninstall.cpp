@@ -56,26 +56,6 @@ std::string FractionLine(std::size_t done, std::size_t total)
 // engine's limit of constants however many an entry holds, and few pieces for large scripts.
 const std::size_t kEntriesPerPiece = 1000;
 
-// Whether the line is a fraction line as SaveUninstallInstructions writes it after every entry:
-// "SetFractionComplete(<done>, <total>);".
-bool IsFractionLine(const std::string& text, std::size_t begin, std::size_t end)
-{
-    static const std::string kStart = "SetFractionComplete(";
-    if (text.compare(begin, kStart.size(), kStart) != 0)
-        return false;
-    std::size_t at = begin + kStart.size();
-    const auto digits = [&]() {
-        const std::size_t first = at;
-        while (at < end && text[at] >= '0' && text[at] <= '9')
-            ++at;
-        return at > first;
-    };
-    if (!digits() || text.compare(at, 2, ", ") != 0)
-        return false;
-    at += 2;
-    return digits() && end - at == 2 && text.compare(at, 2, ");") == 0;
-}
-
 // Where the pieces of a stored script end: after the first fraction line (the first entry may be
 // the prelude, which the rest need not wait for to be compiled with it), after every
 // kEntriesPerPiece-th, and at the end. The engine writes a fraction line at top level after every
@@ -88,7 +68,8 @@ std::vector<std::size_t> PieceEnds(const std::string& text)
         std::size_t end = text.find('\n', begin);
         if (end == std::string::npos)
             break;
-        if (IsFractionLine(text, begin, end) && (++entries == 1 || entries % kEntriesPerPiece == 0))
+        if (QENStoredScriptCalls::IsFractionLine(text, begin, end) &&
+            (++entries == 1 || entries % kEntriesPerPiece == 0))
             ends.push_back(end + 1);
         begin = end + 1;
     }
@@ -167,7 +148,21 @@ std::string DeclarePieces(Pelvo::Engine& engine, const std::string& text, const 
     calls.assign(ends.size(), std::vector<Pelvo::Engine::CallStatement>());
     for (std::size_t piece = 0; piece < ends.size(); ++piece) {
         const std::size_t end = ends[piece];
-        if (!QENStoredScriptCalls::Read(text, begin, end, line, calls[piece])) {
+        // A statement of the calls that runs from its text must declare nothing, nor open with a
+        // directive: else the piece is compiled as it stands.
+        bool read = QENStoredScriptCalls::Read(text, begin, end, line, calls[piece]);
+        for (std::size_t at = 0; read && at < calls[piece].size(); ++at) {
+            const Pelvo::Engine::CallStatement& statement = calls[piece][at];
+            if (!statement.name.empty() || !statement.expression.empty())
+                continue;
+            std::vector<std::string> declaredFunctions;
+            std::vector<std::string> declaredVariables;
+            read = !MayOpenWithDirective(statement.text, 0, statement.text.size()) &&
+                   engine.declare(statement.text, statement.line, declaredFunctions, declaredVariables) &&
+                   declaredFunctions.empty() && declaredVariables.empty();
+            engine.clearError();
+        }
+        if (!read) {
             calls[piece].clear();
             const std::string from = "the piece from line " + std::to_string(line);
             std::vector<std::string> variables;
@@ -398,13 +393,28 @@ bool QENEngineMac::ProcessStoredUninstallScript(const FileSystemPath& path)
         log_->AppendToLog(LogAppender::kLogInfo, "The stored script is played as one script: " + whole + ".");
         return ProcessUTF8JavaScriptText(text);
     }
+    std::vector<bool> ofCalls(ends.size());
+    for (std::size_t piece = 0; piece < ends.size(); ++piece)
+        ofCalls[piece] = !calls[piece].empty();
     std::size_t begin = 0;
     std::int32_t line = 1;
     for (std::size_t piece = 0; piece < ends.size(); ++piece) {
         const std::size_t end = ends[piece];
-        if (!calls[piece].empty()) {
+        if (ofCalls[piece]) {
+            // The removals of the pieces of calls that follow one another are recorded before the
+            // first of them is made, with one flush.
+            if (piece == 0 || !ofCalls[piece - 1]) {
+                std::vector<const Pelvo::Engine::CallStatement*> statements;
+                for (std::size_t next = piece; next < ends.size() && ofCalls[next]; ++next) {
+                    for (const Pelvo::Engine::CallStatement& statement : calls[next])
+                        statements.push_back(&statement);
+                }
+                PlanRemovals(statements);
+            }
             const bool played = ProcessJavaScriptCalls(calls[piece]);
             std::vector<Pelvo::Engine::CallStatement>().swap(calls[piece]);
+            if (!played || piece + 1 == ends.size() || !ofCalls[piece + 1])
+                DropPlans();
             if (!played)
                 return false;
         } else {

@@ -16,6 +16,7 @@
 // records is flushed (a finished run is finished, not taken back). The records themselves:
 // QENRunJournalFile.h; the recovery: QENRunJournalRecovery.cpp.
 #include "QENRunJournal.h"
+#include "QENBackupDiscard.h"
 #include "QENRunJournalFolder.h"
 
 #include "Common/source/mac/FileSystemUtilsMac.h"
@@ -251,23 +252,20 @@ void QENRunJournal::FinishRemovalsAfterRuns()
         ForgetEndedRunMarks(folder);
 }
 
-void QENRunJournal::FinishAfterRemoving(std::vector<std::string> backups)
+void QENRunJournal::FinishAfterRemoving(QENBackupDiscard* discard)
 {
-    // Only a run whose records are in may lose its backups, and only while its journal names them.
-    if (backups.empty() || !file_->IsOpen() || !recordsCommitted_) {
-        for (const std::string& backup : backups) {
-            std::string refusal;
-            platform::RemoveFile(backup, refusal);
-        }
+    if (discard == nullptr || discard->Empty()) {
         Finish();
         return;
     }
+    // Only a run whose records are in hands its backups on (its commits do), and its journal names
+    // them until they are gone: where one stays, the journal stays too, and the next run finishes
+    // what this one began.
     std::shared_ptr<QENRunJournalFile> handed = std::move(file_);
     file_ = std::make_shared<QENRunJournalFile>();
     recordsCommitted_ = false;
     gHandedOn = true;
-    // Where one stays, the journal stays too, and the next run finishes what this one began.
-    platform::RemoveInBackground(std::move(backups), [handed](bool removed) {
+    discard->Finish([handed](bool removed) {
         if (removed)
             handed->Remove();
         else

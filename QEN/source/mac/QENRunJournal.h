@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class QENBackupDiscard;
+
 class QENRunJournal : private boost::noncopyable {
 public:
     explicit QENRunJournal(LogAppender& log);
@@ -75,9 +77,9 @@ public:
     void RecordsCommitted();
     // The run has ended (committed or rolled back): the journal goes.
     void Finish();
-    // The run has committed: the backups its commit handed on are removed in the background, and
-    // the journal, which names them, goes after them (see QENBackupDiscard). Otherwise as Finish.
-    void FinishAfterRemoving(std::vector<std::string> backups);
+    // The run has ended: where its commit handed backups on (see QENBackupDiscard), the journal,
+    // which names them, goes once they are removed; otherwise as Finish.
+    void FinishAfterRemoving(QENBackupDiscard* discard);
 
     // Takes back or finishes every run whose journal lies in the folder and whose process is gone,
     // and removes what such runs left half written; what it does goes to the log.

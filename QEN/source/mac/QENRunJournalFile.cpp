@@ -2,8 +2,11 @@
 
 #include "platform/files/TrustedChanges.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <iterator>
@@ -20,8 +23,8 @@ constexpr char kNewJournalPattern[] = ".run-XXXXXX";
 // The X's at the end of the pattern, which the made file's name keeps for its journal name.
 constexpr std::size_t kUniqueSize = 6;
 
-const char* const kKindNames[] = {"remove-file", "remove-dir", "restore", "mkdir",
-                                  "symlink",     "chmod",      "chown",   "replace"};
+const char* const kKindNames[] = {"remove-file", "remove-dir", "restore", "mkdir",         "symlink",
+                                  "chmod",       "chown",      "replace", "restore-folder"};
 
 void AppendEscaped(std::string& out, const std::string& text)
 {
@@ -312,4 +315,25 @@ void QENRunJournalFile::Read(const std::string& text, InterruptedRun& run)
     // Killed while the command was at work: what it intended is what may be half done.
     if (pending)
         run.commands.push_back({true, intent, std::string()});
+}
+
+bool QENRunJournalFile::WriterLives(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char head[4096];
+    const ssize_t length = read(fd, head, sizeof(head));
+    close(fd);
+    if (length <= 0)
+        return true;
+    const std::string first(head, static_cast<std::size_t>(length));
+    const std::string::size_type end = first.find('\n');
+    if (end == std::string::npos)
+        return true;
+    const std::vector<std::string> fields = SplitFields(first.substr(0, end));
+    if (fields.size() != 3 || fields[0] != "H")
+        return true;
+    const pid_t writer = static_cast<pid_t>(std::strtol(fields[2].c_str(), nullptr, 10));
+    return writer <= 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH;
 }

@@ -84,6 +84,9 @@ public:
     };
     // Reads a journal's text; records it does not know are passed over.
     static void Read(const std::string& text, InterruptedRun& run);
+    // Whether the process that wrote the journal lives still (or cannot be told gone): this one,
+    // or another by its first record.
+    static bool WriterLives(const std::string& path);
 
 private:
     void Append(const std::string& record);

@@ -71,7 +71,8 @@ bool MakeFoldersAbove(const std::string& path)
 bool PutsBack(const QENUndoStep& step)
 {
     return step.kind == QENUndoStep::kRestoreFile || step.kind == QENUndoStep::kRecreateDirectory ||
-           step.kind == QENUndoStep::kRecreateSymlink || step.kind == QENUndoStep::kReplaceFile;
+           step.kind == QENUndoStep::kRecreateSymlink || step.kind == QENUndoStep::kReplaceFile ||
+           step.kind == QENUndoStep::kRestoreFolder;
 }
 
 // Whether what is at the path is what the earlier step put back already: the run's own rollback,
@@ -86,6 +87,25 @@ bool PutBackAlready(const FileSystemPath& path, const QENUndoStep* earlier)
     std::string text;
     return earlier->kind == QENUndoStep::kRecreateSymlink && FileSystemUtilsMac::GetSymlinkDestination(path, text) &&
            text == earlier->other;
+}
+
+// The move aside of a folder that the step names.
+FileSystemUtilsMac::TempMove MoveOf(const QENUndoStep& step)
+{
+    FileSystemUtilsMac::TempMove move;
+    move.source = FileSystemPath(step.path);
+    move.backup = FileSystemPath(step.other);
+    move.device = step.device;
+    move.inode = step.inode;
+    return move;
+}
+
+// Whether what lies at the temporary name of a move aside is the folder that was moved there.
+bool IsMovedFolder(const QENUndoStep& step)
+{
+    struct stat status;
+    return lstat(step.other.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_dev == step.device &&
+           status.st_ino == step.inode;
 }
 
 // Whether what lies at the temporary name of a move aside is the file that was moved there (where
@@ -156,6 +176,14 @@ std::string TakeBack(const QENUndoStep& step, const QENUndoStep* earlier, bool& 
         // Its folder may be gone with records that a power cut took.
         failed = exists || !MakeFoldersAbove(step.path) || !FileSystemUtils::MoveFile(backup, path);
         return done;
+    }
+    case QENUndoStep::kRestoreFolder: {
+        // The folder moved aside whole goes back whole, where its place is free.
+        const FileSystemPath backup(step.other);
+        if (!FileSystemUtils::Exists(backup))
+            return std::string();
+        failed = exists || !MakeFoldersAbove(step.path) || !FileSystemUtilsMac::MoveFolderBack(MoveOf(step));
+        return "Put back folder \"" + step.path + "\" from \"" + step.other + "\"";
     }
     case QENUndoStep::kRecreateDirectory: {
         // Only in the folder it was removed from, where the journal names it. One there already
@@ -242,6 +270,15 @@ void Recover(const std::string& journal, const InterruptedRun& run, bool committ
             if (command.hasStep && (command.step.kind == QENUndoStep::kReplaceFile ||
                                     (command.step.kind == QENUndoStep::kRestoreFile && IsMovedFile(command.step))))
                 DeleteIfThere(command.step.other, log);
+        }
+        for (const InterruptedRun::Command& command : run.commands) {
+            if (!command.hasStep || command.step.kind != QENUndoStep::kRestoreFolder || !IsMovedFolder(command.step))
+                continue;
+            std::string refusal;
+            if (platform::RemoveTree(platform::OnDiskPath(command.step.other), refusal) == 0)
+                log.AppendToLog(LogAppender::kLogDebug, "Deleted \"" + command.step.other + "\"");
+            else
+                log.AppendToLog(LogAppender::kLogWarn, "Unable to delete \"" + command.step.other + "\"");
         }
         for (const std::string& path : run.deletions)
             DeleteIfThere(path, log);
@@ -379,7 +416,14 @@ void QENRunJournal::RecoverInterruptedRuns(const std::string& folder, LogAppende
             continue;
         platform::LockedFile file;
         std::string untrusted;
-        if (!file.TakeOver(path, untrusted)) {
+        if (!file.TakeOver(path, untrusted) && untrusted.empty() && !QENRunJournalFile::WriterLives(path)) {
+            // Locked, though the run that wrote it is gone: a program that the run was starting
+            // when it died holds its copy of the journal until that program begins. A moment.
+            const int kTries = 300;
+            for (int tries = 0; tries < kTries && !file.TakeOver(path, untrusted) && untrusted.empty(); ++tries)
+                usleep(10000);
+        }
+        if (!file.IsOpen()) {
             // Its run is still going, or it is no journal that this user's runs could have written:
             // what it says is not done, and it stays for an administrator to look at.
             if (!untrusted.empty())

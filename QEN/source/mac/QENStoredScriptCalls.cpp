@@ -304,6 +304,24 @@ bool ReadConditionalCall(const std::string& text, std::size_t begin, std::size_t
 
 }  // namespace
 
+bool QENStoredScriptCalls::IsFractionLine(const std::string& text, std::size_t begin, std::size_t end)
+{
+    static const std::string kStart = "SetFractionComplete(";
+    if (text.compare(begin, kStart.size(), kStart) != 0)
+        return false;
+    std::size_t at = begin + kStart.size();
+    const auto digits = [&]() {
+        const std::size_t first = at;
+        while (at < end && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        return at > first;
+    };
+    if (!digits() || text.compare(at, 2, ", ") != 0)
+        return false;
+    at += 2;
+    return digits() && end - at == 2 && text.compare(at, 2, ");") == 0;
+}
+
 bool QENStoredScriptCalls::Read(const std::string& text, std::size_t begin, std::size_t end, std::int32_t line,
                                 std::vector<Pelvo::Engine::CallStatement>& calls)
 {
@@ -316,13 +334,29 @@ bool QENStoredScriptCalls::Read(const std::string& text, std::size_t begin, std:
             calls.emplace_back();
             Pelvo::Engine::CallStatement& call = calls.back();
             call.line = line;
-            if (text[at] == 'i') {
-                if (!ReadConditionalCall(text, at, end, line, call, lineEnd))
-                    return false;
-                line += static_cast<std::int32_t>(std::count(text.begin() + at, text.begin() + lineEnd, '\n'));
-            } else if (!ReadCallLine(text, at, lineEnd, call)) {
-                return false;
+            if (text[at] == 'i' ? !ReadConditionalCall(text, at, end, line, call, lineEnd)
+                                : !ReadCallLine(text, at, lineEnd, call)) {
+                // An entry as the engine stores it that is no such call: it runs from its text,
+                // up to the fraction line that the engine writes after every entry.
+                call = Pelvo::Engine::CallStatement();
+                call.line = line;
+                for (lineEnd = text.find('\n', at); lineEnd != std::string::npos && lineEnd < end;
+                     lineEnd = text.find('\n', lineEnd + 1)) {
+                    const std::size_t next = lineEnd + 1;
+                    std::size_t nextEnd = text.find('\n', next);
+                    if (nextEnd == std::string::npos || nextEnd > end)
+                        nextEnd = end;
+                    if (IsFractionLine(text, next, nextEnd))
+                        break;
+                }
+                if (lineEnd == std::string::npos || lineEnd > end)
+                    lineEnd = end;
+                std::size_t textEnd = lineEnd;
+                while (textEnd > at && text[textEnd - 1] == '\n')
+                    --textEnd;
+                call.text.assign(text, at, textEnd - at);
             }
+            line += static_cast<std::int32_t>(std::count(text.begin() + at, text.begin() + lineEnd, '\n'));
         }
         at = lineEnd + 1;
     }

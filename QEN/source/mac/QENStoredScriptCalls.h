@@ -21,7 +21,15 @@ namespace QENStoredScriptCalls {
 // the condition may be such an expression on its line)
 // and no line holds more than one; the first line has the number given. The literals are string
 // literals without escapes and decimal integers, which read the same as the engine compiles them.
+// An entry that is no such call (a command with an expression among its arguments, say) is a
+// statement of its own, from its first line to the fraction line that follows every entry the
+// engine stores: it has no name, and runs from its text (the caller looks that it declares
+// nothing, see QENEngineMac). A piece that the engine did not write so is then one such statement.
 bool Read(const std::string& text, std::size_t begin, std::size_t end, std::int32_t line,
           std::vector<Pelvo::Engine::CallStatement>& calls);
+
+// Whether the line [begin, end) of the text is a fraction line as the engine writes one after
+// every entry of a stored script: "SetFractionComplete(<done>, <total>);".
+bool IsFractionLine(const std::string& text, std::size_t begin, std::size_t end);
 
 }  // namespace QENStoredScriptCalls

@@ -25,6 +25,47 @@ void QENUndoPlans::Add(const QENUndoStep& step)
         backups_.insert(step.other);
 }
 
+namespace {
+
+// The folder and the name of a path.
+bool Split(const std::string& path, std::string& folder, std::string& name)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0)
+        return false;
+    folder = path.substr(0, slash);
+    name = path.substr(slash + 1);
+    return true;
+}
+
+}  // namespace
+
+void QENUndoPlans::AddCoveredFolder(const QENUndoStep& folder, const std::vector<std::string>& names)
+{
+    Covered& covered = covered_[folder.path];
+    covered.backup = folder.other;
+    covered.names.insert(names.begin(), names.end());
+}
+
+bool QENUndoPlans::FindCovered(const std::string& path, QENUndoStep& step) const
+{
+    std::string folder;
+    std::string name;
+    if (covered_.empty() || !Split(path, folder, name))
+        return false;
+    const auto found = covered_.find(folder);
+    if (found == covered_.end() || found->second.names.count(name) == 0)
+        return false;
+    step = QENUndoStep(QENUndoStep::kRestoreFile, path, found->second.backup + "/" + name);
+    return true;
+}
+
+bool QENUndoPlans::IsCovered(const QENUndoStep& step) const
+{
+    QENUndoStep covered;
+    return step.kind == QENUndoStep::kRestoreFile && FindCovered(step.path, covered) && covered.other == step.other;
+}
+
 const QENUndoStep* QENUndoPlans::Find(QENUndoStep::Kind kind, const std::string& path) const
 {
     const auto found = steps_.find(Key(kind, path));
@@ -33,6 +74,13 @@ const QENUndoStep* QENUndoPlans::Find(QENUndoStep::Kind kind, const std::string&
 
 bool QENUndoPlans::Take(const QENUndoStep& step)
 {
+    if (IsCovered(step)) {
+        std::string folder;
+        std::string name;
+        Split(step.path, folder, name);
+        covered_[folder].names.erase(name);
+        return true;
+    }
     const auto found = steps_.find(Key(step.kind, step.path));
     if (found == steps_.end() || !Same(found->second, step))
         return false;
@@ -50,5 +98,11 @@ std::vector<QENUndoStep> QENUndoPlans::TakeRest()
         rest.push_back(std::move(entry.second));
     steps_.clear();
     backups_.clear();
+    covered_.clear();
     return rest;
+}
+
+void QENUndoPlans::DropCoveredIn(const std::string& folder)
+{
+    covered_.erase(folder);
 }

@@ -18,6 +18,8 @@ struct QENUndoStep {
         kSetOwner,           // path, owner, group, mode, device, inode, other: the owner, group and
                              // mode it replaced, and its object
         kReplaceFile,        // path, other: a file replaced whole, whose earlier self "other" keeps
+        kRestoreFolder,      // path, other, device, inode: a folder moved aside whole, with the files it
+                             // holds, to "other", and its own identity
     };
 
     QENUndoStep() = default;

@@ -8,6 +8,7 @@
 #include "Common/source/xplat/FileSystemUtils.h"
 #include "Common/source/xplat/FileSystemVolume.h"
 #include "QEN/source/mac/BrowserAccessor.h"
+#include "QEN/source/mac/QENEngine.h"
 
 #include "platform/ShellPattern.h"
 #include "platform/files/FileTree.h"
@@ -28,19 +29,36 @@ void AppendPaths(Mivor::Array& array, const BrowserAccessor::FileSystemPathSet& 
 
 namespace QENGlobalFunctions {
 
-int QENPathExists(QENGlobalsLC&, const Mivor::Array& arguments, Mivor::Variant& result)
+int QENPathExists(QENGlobalsLC& globals, const Mivor::Array& arguments, Mivor::Variant& result)
 {
     if (arguments.length() != 1)
         return QENGlobalsLC::kCodeWrongArgumentCount;
-    result.setBool(FileSystemUtils::Exists(QENGlobalsLC::ToPath(arguments[0])));
+    const FileSystemPath path = QENGlobalsLC::ToPath(arguments[0]);
+    // A file whose removal was performed is gone, though its folder has not gone aside with it yet;
+    // one whose removal is planned with its folder's is there.
+    const QENFolderRemovals& removals = globals.Engine().FolderRemovals();
+    const std::string text = path.AsUTF8String();
+    if (removals.IsPlannedFile(text))
+        result.setBool(true);
+    else
+        result.setBool(!(removals.AnyPending() && removals.IsRemoved(text)) && FileSystemUtils::Exists(path));
     return QENGlobalsLC::kCodeOK;
 }
 
-int QENGetPathChildren(QENGlobalsLC&, const Mivor::Array& arguments, Mivor::Variant& result)
+int QENGetPathChildren(QENGlobalsLC& globals, const Mivor::Array& arguments, Mivor::Variant& result)
 {
     if (arguments.length() != 1)
         return QENGlobalsLC::kCodeWrongArgumentCount;
     const FileSystemPath folder = QENGlobalsLC::ToPath(arguments[0]);
+    // A folder that goes aside whole holds what its files' removals left in it.
+    std::vector<std::string> pending;
+    const QENFolderRemovals& removals = globals.Engine().FolderRemovals();
+    if (removals.AnyPending() && removals.ChildrenOf(folder.AsUTF8String(), pending)) {
+        Mivor::Array& names = result.makeArray();
+        for (const std::string& name : pending)
+            QENGlobalsLC::SetUTF8String(names.appendUndefined(), name);
+        return QENGlobalsLC::kCodeOK;
+    }
     std::vector<FileSystemPath> children;
     if (!FileSystemUtils::ChildrenForDirectory(folder, children))
         return QENGlobalsLC::kCodeOK;
