@@ -149,12 +149,19 @@ std::string DeclarePieces(Pelvo::Engine& engine, const std::string& text, const 
     for (std::size_t piece = 0; piece < ends.size(); ++piece) {
         const std::size_t end = ends[piece];
         // A statement of the calls that runs from its text must declare nothing, nor open with a
-        // directive: else the piece is compiled as it stands.
+        // directive: else the piece is compiled as it stands. So is a piece of many such
+        // statements, which cost a compilation each.
         bool read = QENStoredScriptCalls::Read(text, begin, end, line, calls[piece]);
+        const std::size_t kMostTexts = 8;
+        std::size_t texts = 0;
         for (std::size_t at = 0; read && at < calls[piece].size(); ++at) {
             const Pelvo::Engine::CallStatement& statement = calls[piece][at];
             if (!statement.name.empty() || !statement.expression.empty())
                 continue;
+            if (++texts > kMostTexts) {
+                read = false;
+                break;
+            }
             std::vector<std::string> declaredFunctions;
             std::vector<std::string> declaredVariables;
             read = !MayOpenWithDirective(statement.text, 0, statement.text.size()) &&

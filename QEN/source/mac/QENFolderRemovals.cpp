@@ -1,21 +1,7 @@
 #include "QENFolderRemovals.h"
 
 #include "Common/source/mac/FileSystemUtilsMac.h"
-
-namespace {
-
-// The folder and the name of a path.
-bool Split(const std::string& path, std::string& folder, std::string& name)
-{
-    const std::string::size_type slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0)
-        return false;
-    folder = path.substr(0, slash);
-    name = path.substr(slash + 1);
-    return true;
-}
-
-}  // namespace
+#include "QENUndoPlans.h"
 
 void QENFolderRemovals::Add(const QENFolderPlan& plan)
 {
@@ -36,7 +22,7 @@ bool QENFolderRemovals::NoteRemoved(const std::string& path)
 {
     std::string folder;
     std::string name;
-    if (!Split(path, folder, name))
+    if (!QENUndoPlans::Split(path, folder, name))
         return false;
     const auto found = folders_.find(folder);
     if (found == folders_.end())
@@ -52,7 +38,7 @@ bool QENFolderRemovals::IsRemoved(const std::string& path) const
 {
     std::string folder;
     std::string name;
-    if (pending_ == 0 || !Split(path, folder, name))
+    if (pending_ == 0 || !QENUndoPlans::Split(path, folder, name))
         return false;
     const auto found = folders_.find(folder);
     return found != folders_.end() && found->second.removed.count(name) != 0;
@@ -62,7 +48,7 @@ bool QENFolderRemovals::IsPlannedFile(const std::string& path) const
 {
     std::string folder;
     std::string name;
-    if (folders_.empty() || !Split(path, folder, name))
+    if (folders_.empty() || !QENUndoPlans::Split(path, folder, name))
         return false;
     const auto found = folders_.find(folder);
     return found != folders_.end() && found->second.present.count(name) != 0;

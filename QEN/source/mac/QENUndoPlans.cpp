@@ -25,10 +25,7 @@ void QENUndoPlans::Add(const QENUndoStep& step)
         backups_.insert(step.other);
 }
 
-namespace {
-
-// The folder and the name of a path.
-bool Split(const std::string& path, std::string& folder, std::string& name)
+bool QENUndoPlans::Split(const std::string& path, std::string& folder, std::string& name)
 {
     const std::string::size_type slash = path.find_last_of('/');
     if (slash == std::string::npos || slash == 0)
@@ -37,8 +34,6 @@ bool Split(const std::string& path, std::string& folder, std::string& name)
     name = path.substr(slash + 1);
     return true;
 }
-
-}  // namespace
 
 void QENUndoPlans::AddCoveredFolder(const QENUndoStep& folder, const std::vector<std::string>& names)
 {

@@ -37,6 +37,9 @@ public:
     // Drops the covered steps of the files in the folder (its own step goes no more).
     void DropCoveredIn(const std::string& folder);
 
+    // The folder and the name of a path (false for one at the top, or no path).
+    static bool Split(const std::string& path, std::string& folder, std::string& name);
+
 private:
     static std::string Key(QENUndoStep::Kind kind, const std::string& path);
 
