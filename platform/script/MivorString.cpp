@@ -23,6 +23,12 @@ void Encoder::decode(const char* bytes, std::size_t length, std::u16string& unit
     units.clear();
     units.reserve(length);
     for (std::size_t i = 0; i < length;) {
+        // Most text of scripts and paths is ASCII, one unit a byte.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            units.push_back(static_cast<char16_t>(bytes[i]));
+            ++i;
+            continue;
+        }
         const platform::UnicodeText::UTF8Sequence sequence = platform::UnicodeText::DecodeUTF8(bytes + i, length - i);
         // One replacement for the bytes that looked like one character.
         platform::UnicodeText::AppendUTF16(sequence.valid ? sequence.codePoint : kReplacement, units);
@@ -36,8 +42,10 @@ void Encoder::encode(const std::u16string& units, std::string& bytes) const
     bytes.reserve(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
         const std::uint32_t unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
+        if (unit < 0x80) {
+            bytes.push_back(static_cast<char>(unit));
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                   units[i + 1] <= 0xDFFF) {
             platform::UnicodeText::AppendUTF8(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00), bytes);
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {

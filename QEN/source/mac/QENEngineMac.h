@@ -96,8 +96,10 @@ public:
     // would run their text, without compiling it (see Pelvo::Engine::runCalls).
     bool ProcessJavaScriptCalls(const std::vector<Pelvo::Engine::CallStatement>& statements);
     // Plans the file and folder removals of the calls ahead of them (QENEngine::PlanAhead), whole
-    // folders where they go with all they hold (QENFolderRemovals).
-    void PlanRemovals(const std::vector<const Pelvo::Engine::CallStatement*>& statements);
+    // folders where they go with all they hold (QENFolderRemovals). The conditions of those
+    // folders' removals and of their files', which the plan answers (they are there until their
+    // commands come, and a folder is empty once its files' have come), are taken off the calls.
+    void PlanRemovals(const std::vector<Pelvo::Engine::CallStatement*>& statements);
     bool ProcessJavaScriptInstructionsFile(const FileSystemPath& path);
     // Logs the engine's last error as a failed script and clears it.
     void ReportScriptFailure(Pelvo::Engine& engine);

@@ -10,6 +10,7 @@
 #include "QENDeleteFileCommand.h"
 
 #include <exception>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -44,12 +45,21 @@ bool PathOf(const Statement& call, const char* name, std::string& path)
     return true;
 }
 
-// Whether the statement's condition, if any, is QENPathExists of the path.
+// Whether the statement's condition, if any, is QENPathExists of the path (most often written as
+// the statement's own argument is).
 bool ExistsOrNothing(const Statement& statement, const std::string& path)
 {
-    std::string tested;
-    return !statement.condition || (statement.condition->expression.empty() &&
-                                    PathOf(*statement.condition, "QENPathExists", tested) && tested == path);
+    if (!statement.condition)
+        return true;
+    const Statement& condition = *statement.condition;
+    if (!condition.expression.empty())
+        return false;
+    const Mivor::Variant* tested = OnlyString(condition, "QENPathExists");
+    if (tested != nullptr && statement.arguments.length() == 1 && statement.arguments[0].isString() &&
+        tested->getString() == statement.arguments[0].getString())
+        return true;
+    std::string testedPath;
+    return PathOf(condition, "QENPathExists", testedPath) && testedPath == path;
 }
 
 // Whether the statement's condition, if any, is one that a folder's removal records: that it is
@@ -94,7 +104,7 @@ struct WholeFolder {
 
 }  // namespace
 
-void QENEngineMac::PlanRemovals(const std::vector<const Pelvo::Engine::CallStatement*>& statements)
+void QENEngineMac::PlanRemovals(const std::vector<Pelvo::Engine::CallStatement*>& statements)
 {
     std::vector<Removal> removals(statements.size());
     // The candidates, and for each statement the candidate it belongs to (a file to its folder's, a
@@ -154,22 +164,30 @@ void QENEngineMac::PlanRemovals(const std::vector<const Pelvo::Engine::CallState
     }
     // Between a candidate's first file and its own removal, only candidates' removals and progress:
     // dropping one may make another fail in turn.
-    const auto fits = [&](std::size_t id) {
-        for (std::size_t at = candidates[id].first; at <= candidates[id].last; ++at) {
-            if (owner[at] == -1 || (owner[at] >= 0 && !alive[static_cast<std::size_t>(owner[at])]))
-                return false;
+    // How many statements up to each one are none of the living candidates' (nor progress): a
+    // range fits where that count does not grow across it. Counted anew after each round.
+    std::vector<std::size_t> foreign(statements.size() + 1, 0);
+    const auto count = [&]() {
+        for (std::size_t at = 0; at < statements.size(); ++at) {
+            const bool ofNone = owner[at] == -1 || (owner[at] >= 0 && !alive[static_cast<std::size_t>(owner[at])]);
+            foreign[at + 1] = foreign[at] + (ofNone ? 1 : 0);
         }
-        return true;
     };
-    for (bool dropped = true; dropped;) {
-        dropped = false;
-        for (std::size_t id = 0; id < candidates.size(); ++id) {
-            if (alive[id] && !fits(id)) {
-                alive[id] = 0;
-                dropped = true;
+    const auto fits = [&](std::size_t id) { return foreign[candidates[id].last + 1] == foreign[candidates[id].first]; };
+    const auto dropThoseThatDoNotFit = [&](const std::function<void(std::size_t)>& dropped) {
+        for (bool any = true; any;) {
+            any = false;
+            count();
+            for (std::size_t id = 0; id < candidates.size(); ++id) {
+                if (alive[id] && !fits(id)) {
+                    alive[id] = 0;
+                    dropped(id);
+                    any = true;
+                }
             }
         }
-    }
+    };
+    dropThoseThatDoNotFit([](std::size_t) {});
     // On disk, each holds its files and nothing else but the candidates inside it, which go first
     // (a tree is removed innermost first): looked at in the order they go (the order found).
     std::set<std::string> taken;  // no two moves are planned to one temporary name
@@ -196,16 +214,7 @@ void QENEngineMac::PlanRemovals(const std::vector<const Pelvo::Engine::CallState
     }
     // A folder found otherwise on disk leaves the others' ranges with a removal that is none of
     // theirs: those are planned file by file instead (their removals would fail the run).
-    for (bool dropped = true; dropped;) {
-        dropped = false;
-        for (std::size_t id = 0; id < candidates.size(); ++id) {
-            if (alive[id] && !fits(id)) {
-                alive[id] = 0;
-                wholeFolders.erase(candidates[id].last);
-                dropped = true;
-            }
-        }
-    }
+    dropThoseThatDoNotFit([&](std::size_t id) { wholeFolders.erase(candidates[id].last); });
     const auto inWhole = [&](std::size_t at) { return owner[at] >= 0 && alive[static_cast<std::size_t>(owner[at])]; };
     // The other removals, files and folders, in their order: a recovery takes them back newest
     // first, a folder before the files that go back into it.
@@ -213,6 +222,12 @@ void QENEngineMac::PlanRemovals(const std::vector<const Pelvo::Engine::CallState
     for (std::size_t at = 0; at < removals.size(); ++at) {
         if (removals[at].kind == Removal::kFile && !inWhole(at))
             files.push_back(FileSystemPath(removals[at].path));
+    }
+    // What the plan of a whole folder answers is not asked again: its files are there until their
+    // commands come, and it is empty once they have all come (else it fails the run).
+    for (std::size_t at = 0; at < removals.size(); ++at) {
+        if (inWhole(at))
+            statements[at]->condition.reset();
     }
     std::vector<QENUndoStep> fileSteps;
     QENDeleteFileCommand::PlanUndos(files, fileSteps, isTaken);

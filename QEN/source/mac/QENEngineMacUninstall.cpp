@@ -411,9 +411,9 @@ bool QENEngineMac::ProcessStoredUninstallScript(const FileSystemPath& path)
             // The removals of the pieces of calls that follow one another are recorded before the
             // first of them is made, with one flush.
             if (piece == 0 || !ofCalls[piece - 1]) {
-                std::vector<const Pelvo::Engine::CallStatement*> statements;
+                std::vector<Pelvo::Engine::CallStatement*> statements;
                 for (std::size_t next = piece; next < ends.size() && ofCalls[next]; ++next) {
-                    for (const Pelvo::Engine::CallStatement& statement : calls[next])
+                    for (Pelvo::Engine::CallStatement& statement : calls[next])
                         statements.push_back(&statement);
                 }
                 PlanRemovals(statements);
