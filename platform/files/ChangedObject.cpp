@@ -1,6 +1,7 @@
 #include "platform/files/ChangedObject.h"
 
 #include "platform/files/AccessControlList.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/DiskNames.h"
 #include "platform/files/RemadeFolders.h"
 #include "platform/files/TrustedPath.h"
@@ -213,6 +214,32 @@ bool BornSince(int fd, const struct timespec& since)
 }
 
 }  // namespace
+
+ObjectIdentity IdentityOf(int fd)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        return ObjectIdentity();
+    return ObjectIdentity{status.st_dev, status.st_ino, FindingOf(fd)};
+}
+
+bool IsObject(int fd, const ObjectIdentity& object)
+{
+    struct stat status;
+    return fstat(fd, &status) == 0 && status.st_dev == object.device && status.st_ino == object.inode &&
+           SameBirth(fd, object);
+}
+
+bool MadeSince(int folder, const char* name, const struct timespec& since)
+{
+    struct statx born;
+    if (statx(folder, name, AT_SYMLINK_NOFOLLOW | (name[0] == '\0' ? AT_EMPTY_PATH : 0), STATX_BTIME, &born) != 0 ||
+        (born.stx_mask & STATX_BTIME) == 0)
+        return false;
+    return born.stx_btime.tv_sec > since.tv_sec ||
+           (born.stx_btime.tv_sec == since.tv_sec &&
+            born.stx_btime.tv_nsec >= static_cast<std::uint32_t>(since.tv_nsec));
+}
 
 ChangedObject::ChangedObject() = default;
 
@@ -439,10 +466,19 @@ int ChangedObject::OpenFolderMadeAgain(const std::string& path, const ObjectIden
     // from elsewhere, at the name meanwhile: the folder just made is this process's user's, empty,
     // private, and born now. One made before, by the run or by a rollback that died, is this
     // process's user's, or already the owner's given back; anything else is someone else's.
-    const bool madeHere = error != ELOOP && S_ISDIR(status_.st_mode) &&
-                          (make ? status_.st_uid == geteuid() && (status_.st_mode & 07777) == 0700 &&
-                                      status_.st_nlink == 2 && IsEmptyFolder(fd_) && BornSince(fd_, before)
-                                : status_.st_uid == geteuid() || status_.st_uid == owner);
+    // A folder found there is one made again only where it was made since the run began, which
+    // a folder of root's or of the owner's that was renamed into its place was not.
+    const RemadeFolders* const remade = RemadeFolders::InForce();
+    // One that has the owner and mode to give already needs nothing (a folder whose removal never
+    // came, or one that a rollback that died had finished).
+    const bool given =
+        status_.st_uid == owner && status_.st_gid == group && (status_.st_mode & 07777) == (mode & 07777);
+    const bool madeHere =
+        error != ELOOP && S_ISDIR(status_.st_mode) &&
+        (make ? status_.st_uid == geteuid() && (status_.st_mode & 07777) == 0700 && status_.st_nlink == 2 &&
+                    IsEmptyFolder(fd_) && BornSince(fd_, before)
+              : given || ((status_.st_uid == geteuid() || status_.st_uid == owner) && remade != nullptr &&
+                          remade->RunBegan() != nullptr && MadeSince(fd_, "", *remade->RunBegan())));
     if (!madeHere) {
         ReportRefusal("Refused to give back " + value + " of \"" + path + "\": it leads now to " +
                       DescribeObject(status_) +
@@ -503,6 +539,21 @@ mode_t SetIdKept(const ChangedObject& changed, uid_t owner, mode_t mode, bool& s
 }
 
 }  // namespace
+
+bool ObjectGone(const std::string& path, const ObjectIdentity& object)
+{
+    if (!FindingPart(object.handle, 'H').empty()) {
+        const Descriptor found(OpenHandle(object));
+        struct stat status;
+        if (found.IsOpen())
+            return fstat(found.get(), &status) != 0 || status.st_nlink == 0;
+        if (errno == ESTALE)
+            return true;
+    }
+    struct stat status;
+    return lstat(path.c_str(), &status) != 0 ? errno == ENOENT
+                                             : status.st_dev != object.device || status.st_ino != object.inode;
+}
 
 int GiveBackMode(const std::string& path, const ObjectIdentity& object, mode_t mode, bool& setIdKept)
 {

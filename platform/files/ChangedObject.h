@@ -33,6 +33,15 @@ struct ObjectIdentity {
     std::string handle;
 };
 
+// How the object open as fd (perhaps O_PATH) is found again.
+ObjectIdentity IdentityOf(int fd);
+// Whether the object open as fd is the one the identity names: its device and inode, and its
+// birth time where both tell one.
+bool IsObject(int fd, const ObjectIdentity& object);
+// Whether the object named in the open folder (a link itself) was made at or after the time: false
+// where the file system does not tell when it was made.
+bool MadeSince(int folder, const char* name, const struct timespec& since);
+
 class ChangedObject {
 public:
     ChangedObject();
@@ -138,6 +147,10 @@ private:
     struct stat folderStatus_ = {};
     ObjectIdentity folderIdentity_;
 };
+
+// Whether the object is gone: no longer found by its handle, or (where it has none that can be
+// used) no longer at the path.
+bool ObjectGone(const std::string& path, const ObjectIdentity& object);
 
 // Give back the mode read before from the object, to that object (OpenChanged): 0, or the errno
 // value (EPERM, the refusal reported, where it is gone or another object is there now). The

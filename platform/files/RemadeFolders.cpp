@@ -24,7 +24,8 @@ std::string Key(const std::string& path)
 
 }  // namespace
 
-RemadeFolders::RemadeFolders() : previous_(gInForce)
+RemadeFolders::RemadeFolders(const struct timespec* runBegan)
+    : previous_(gInForce), runBegan_(runBegan != nullptr ? *runBegan : timespec{}), runBeganKnown_(runBegan != nullptr)
 {
     gInForce = this;
 }

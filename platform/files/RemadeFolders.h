@@ -7,6 +7,8 @@
 
 #include "platform/files/ChangedObject.h"
 
+#include <time.h>
+
 #include <map>
 #include <string>
 
@@ -15,7 +17,9 @@ namespace platform {
 class RemadeFolders {
 public:
     // In force on this thread from here on, in place of the one in force before (until it goes).
-    RemadeFolders();
+    // runBegan: when the run whose folders are made again began, where known (a folder found made
+    // again must have been made since).
+    explicit RemadeFolders(const struct timespec* runBegan = nullptr);
     ~RemadeFolders();
     RemadeFolders(const RemadeFolders&) = delete;
     RemadeFolders& operator=(const RemadeFolders&) = delete;
@@ -27,10 +31,14 @@ public:
     void Note(const std::string& path, const ObjectIdentity& folder);
     // The folder made again at the path: nullptr where none was.
     const ObjectIdentity* At(const std::string& path) const;
+    // When the run began: nullptr where it is not known.
+    const struct timespec* RunBegan() const { return runBeganKnown_ ? &runBegan_ : nullptr; }
 
 private:
     std::map<std::string, ObjectIdentity> folders_;  // by the path, as Key spells it
     RemadeFolders* previous_;
+    struct timespec runBegan_ = {};
+    bool runBeganKnown_ = false;
 };
 
 }  // namespace platform

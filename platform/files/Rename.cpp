@@ -70,7 +70,25 @@ int RenameNoReplaceInto(int fromFolderFd, const std::string& fromName, const std
         renameat2(fromFolderFd, fromName.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
     if (error != EINVAL && error != ENOSYS)
         return error;
-    return RenameNoReplace(from, folder == "/" ? "/" + name : folder + "/" + name);
+    if (fromFolderFd == AT_FDCWD)
+        return RenameNoReplace(from, folder == "/" ? "/" + name : folder + "/" + name);
+    // No exclusive rename here: within the folders held, a regular file is linked and unlinked,
+    // anything else renamed where nothing is at the target.
+    struct stat info;
+    if (fstatat(fromFolderFd, fromName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISREG(info.st_mode)) {
+        if (linkat(fromFolderFd, fromName.c_str(), folderFd, name.c_str(), 0) != 0)
+            return errno;
+        if (unlinkat(fromFolderFd, fromName.c_str(), 0) == 0)
+            return 0;
+        const int unlinkError = errno;
+        unlinkat(folderFd, name.c_str(), 0);
+        return unlinkError;
+    }
+    if (fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return renameat(fromFolderFd, fromName.c_str(), folderFd, name.c_str()) == 0 ? 0 : errno;
 }
 
 int ExchangePaths(const std::string& first, const std::string& second)

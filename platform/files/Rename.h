@@ -16,7 +16,8 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 // only a file system without an exclusive rename falls back to): the target's folder is not
 // looked up again along its path.
 int RenameNoReplaceInto(const std::string& from, int folderFd, const std::string& folder, const std::string& name);
-// The same from a name in a folder held open (from is its path, for the fallback).
+// The same from a name in a folder held open (from is its path, for messages); where the file
+// system has no exclusive rename, the fallback too acts only in the two folders held.
 int RenameNoReplaceInto(int fromFolderFd, const std::string& fromName, const std::string& from, int folderFd,
                         const std::string& folder, const std::string& name);
 

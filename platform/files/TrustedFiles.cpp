@@ -2,12 +2,16 @@
 
 #include "platform/Folders.h"
 #include "platform/files/AccessControlList.h"
+#include "platform/files/ChangedObject.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/DiskNames.h"
 #include "platform/files/TrustedPath.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -362,7 +366,7 @@ int KeepReplacedFile(const std::string& path, const ReplacedFile& replaced, std:
     return error;
 }
 
-int MakeFolder(const std::string& path, mode_t mode, bool exact, std::string& refusal)
+int MakeFolder(const std::string& path, mode_t mode, bool exact, std::string& refusal, ObjectIdentity* made)
 {
     TrustedPath place;
     const int walked = place.Walk(path, false);
@@ -374,15 +378,27 @@ int MakeFolder(const std::string& path, mode_t mode, bool exact, std::string& re
     const UserDomainIdentity identity(&place);
     if (!identity.Taken())
         return EPERM;
+    struct timespec before;
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
     if (mkdirat(place.Folder(), place.Name().c_str(), mode & 07777) != 0)
         return errno;
-    // Not through a link that another user put in the new folder's place meanwhile.
-    const int flags = OthersCanWrite(place.FolderStatus()) ? AT_SYMLINK_NOFOLLOW : 0;
-    if (exact && fchmodat(place.Folder(), place.Name().c_str(), mode & 07777, flags) != 0) {
-        const int error = errno;
-        unlinkat(place.Folder(), place.Name().c_str(), AT_REMOVEDIR);
+    if (!exact && made == nullptr)
+        return 0;
+    // The folder just made, not a link or folder that another user who can write the folder put in
+    // its place meanwhile: given its mode, and known by its identity, through one descriptor.
+    const Descriptor folder(openat(place.Folder(), place.Name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status;
+    const bool ours = folder.IsOpen() && fstat(folder.get(), &status) == 0 && S_ISDIR(status.st_mode) &&
+                      status.st_uid == static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) &&
+                      MadeSince(folder.get(), "", before);
+    const int error = !ours ? EEXIST : exact ? ChangeModeOf(folder.get(), mode & 07777) : 0;
+    if (error != 0) {
+        if (ours)
+            unlinkat(place.Folder(), place.Name().c_str(), AT_REMOVEDIR);
         return error;
     }
+    if (made != nullptr)
+        *made = IdentityOf(folder.get());
     return 0;
 }
 

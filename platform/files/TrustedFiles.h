@@ -10,13 +10,17 @@
 
 namespace platform {
 
+struct ObjectIdentity;
+
 // Each answers 0 or an errno value; EPERM gives the refusal in refusal (not reported, so that a
 // logger may use them on its own file).
 
 // One folder with the mode (narrowed by the umask unless exact, with which the mode is applied
-// again and, when that fails, the new folder removed). EEXIST when anything is at the path. In
-// the home of another user's user domain it is made as that user (UserDomainIdentity).
-int MakeFolder(const std::string& path, mode_t mode, bool exact, std::string& refusal);
+// again and, when that fails, the new folder removed). EEXIST when anything is at the path, or
+// when another object took the place of the folder made before it could be given its mode or
+// known. In the home of another user's user domain it is made as that user (UserDomainIdentity).
+// made, where given, receives the identity of the folder made.
+int MakeFolder(const std::string& path, mode_t mode, bool exact, std::string& refusal, ObjectIdentity* made = nullptr);
 
 // The folder and every missing one above it, parents first, each with MakeFolder (the umask
 // narrows the mode); 0 at once when a folder is at the path. A refusal is reported.

@@ -1,5 +1,7 @@
 #include "platform/files/TrustedTree.h"
 
+#include "platform/files/ChangedObject.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/DiskNames.h"
 #include "platform/files/TrustedPath.h"
 
@@ -9,19 +11,36 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
-// Lets the owner of the open folder write it, so that what it holds can be removed by a process
-// that is no super-user; a failure shows when the removal fails.
-void MakeWritable(int folder, const struct stat& status)
-{
-    if ((status.st_mode & S_IWUSR) == 0)
-        fchmod(folder, (status.st_mode & 07777) | S_IWUSR);
-}
+// Lets the owner of the open folder write it while it is emptied, so that what it holds can be
+// removed by a process that is no super-user, and gives it its mode back when that is done (a
+// folder that stays, because something in it could not go, keeps the mode it had); a failure
+// shows when the removal fails.
+class WritableWhileEmptied {
+public:
+    WritableWhileEmptied(int folder, const struct stat& status) : folder_(folder), mode_(status.st_mode & 07777)
+    {
+        changed_ = (mode_ & S_IWUSR) == 0 && fchmod(folder, mode_ | S_IWUSR) == 0;
+    }
+    ~WritableWhileEmptied()
+    {
+        if (changed_)
+            fchmod(folder_, mode_);
+    }
+    WritableWhileEmptied(const WritableWhileEmptied&) = delete;
+    WritableWhileEmptied& operator=(const WritableWhileEmptied&) = delete;
+
+private:
+    int folder_;
+    mode_t mode_;
+    bool changed_ = false;
+};
 
 // Removes everything in the open folder, which lies on the device: 0 or the errno value of the
 // first entry that stayed. A folder of another file system mounted inside it is left whole.
@@ -54,7 +73,7 @@ int EmptyOpenFolder(int folder, dev_t device)
             } else {
                 error = fstat(inner, &status) != 0 ? errno : status.st_dev != device ? EXDEV : 0;
                 if (error == 0) {
-                    MakeWritable(inner, status);
+                    const WritableWhileEmptied writable(inner, status);
                     error = EmptyOpenFolder(inner, device);
                 }
                 close(inner);
@@ -121,7 +140,7 @@ int EmptyAndClose(int folder)
     struct stat status;
     int error = fstat(folder, &status) != 0 ? errno : 0;
     if (error == 0) {
-        MakeWritable(folder, status);
+        const WritableWhileEmptied writable(folder, status);
         error = EmptyOpenFolder(folder, status.st_dev);
     }
     close(folder);
@@ -159,19 +178,21 @@ int RemoveListedEntries(const std::string& path, const std::vector<std::string>&
     const int top = OpenFolder(place, path, refusal);
     if (top < 0)
         return errno;
-    // Every listed folder writable first, then everything removed, the innermost first.
+    // Every listed folder writable first, then everything removed, the innermost first; what
+    // stays gets its mode back.
+    std::vector<Descriptor> folders;
+    std::vector<std::unique_ptr<WritableWhileEmptied> > writable;
     for (const std::string& entry : entries) {
         std::string name;
-        const int holder = OpenHolderOf(top, entry, name);
-        const int folder =
-            holder < 0 ? -1 : openat(holder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const Descriptor holder(OpenHolderOf(top, entry, name));
+        Descriptor folder(!holder.IsOpen()
+                              ? -1
+                              : openat(holder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat status;
-        if (folder >= 0 && fstat(folder, &status) == 0)
-            MakeWritable(folder, status);
-        if (folder >= 0)
-            close(folder);
-        if (holder >= 0)
-            close(holder);
+        if (folder.IsOpen() && fstat(folder.get(), &status) == 0 && (status.st_mode & S_IWUSR) == 0) {
+            writable.emplace_back(new WritableWhileEmptied(folder.get(), status));
+            folders.push_back(std::move(folder));
+        }
     }
     int first = 0;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
@@ -189,6 +210,156 @@ int RemoveListedEntries(const std::string& path, const std::vector<std::string>&
     }
     close(top);
     return first;
+}
+
+namespace {
+
+// Whether the entry of the open folder, whose status is given, is one that a run that began then
+// made: made since, on the folder's device, by the super-user or this process's user, and a file
+// with no name but this one.
+bool MadeByRun(int folder, const char* name, const struct stat& status, dev_t device, const struct timespec& began)
+{
+    return status.st_dev == device && (status.st_uid == 0 || status.st_uid == geteuid()) &&
+           (S_ISDIR(status.st_mode) || status.st_nlink == 1) && MadeSince(folder, name, began);
+}
+
+// Removes what a run that began then made in the open folder, at the path: 0, with kept naming the
+// first entry that stays because the run did not make it (empty where none does); else the errno
+// value of the first entry that could not go.
+int RemoveMadeEntries(int folder, dev_t device, const struct timespec& began, const std::string& path,
+                      std::string& kept)
+{
+    std::vector<std::string> names;
+    {
+        const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* const entries = listing < 0 ? nullptr : fdopendir(listing);
+        if (entries == nullptr) {
+            const int error = errno;
+            if (listing >= 0)
+                close(listing);
+            return error;
+        }
+        while (const struct dirent* entry = readdir(entries)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(entries);
+    }
+    int first = 0;
+    for (const std::string& name : names) {
+        struct stat status;
+        if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!MadeByRun(folder, name.c_str(), status, device, began)) {
+            if (kept.empty())
+                kept = path + "/" + name;
+            continue;
+        }
+        int error = 0;
+        if (S_ISDIR(status.st_mode)) {
+            // Opened without following a link that took its name meanwhile, and only the folder judged.
+            const Descriptor inner(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat opened;
+            if (!inner.IsOpen() || fstat(inner.get(), &opened) != 0 || opened.st_ino != status.st_ino ||
+                opened.st_dev != status.st_dev) {
+                error = inner.IsOpen() || errno != ENOENT ? EAGAIN : 0;
+            } else {
+                const WritableWhileEmptied writable(inner.get(), opened);
+                std::string keptInside;
+                error = RemoveMadeEntries(inner.get(), device, began, path + "/" + name, keptInside);
+                if (!keptInside.empty() && kept.empty())
+                    kept = keptInside;
+                if (error == 0 && keptInside.empty() && unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
+                    error = errno;
+            }
+        } else if (unlinkat(folder, name.c_str(), 0) != 0) {
+            error = errno;
+        }
+        if (error != 0 && error != ENOENT && first == 0)
+            first = error;
+    }
+    return first;
+}
+
+}  // namespace
+
+int RemoveFolderMadeByRun(const std::string& path, const ObjectIdentity* made, const struct timespec* began,
+                          std::string& refusal)
+{
+    TrustedPath place;
+    const Descriptor folder(OpenFolder(place, path, refusal));
+    if (!folder.IsOpen())
+        return errno == ENOENT ? 0 : errno;
+    struct stat status;
+    if (fstat(folder.get(), &status) != 0)
+        return errno;
+    // Only the folder that the run made: the one it recorded, else one made since it began.
+    const bool recorded = made != nullptr && made->inode != 0;
+    if (recorded ? !IsObject(folder.get(), *made) : began == nullptr || !MadeSince(folder.get(), "", *began)) {
+        refusal = "Refused to remove \"" + path + "\": it leads now to " + DescribeObject(status) +
+                  ", not to the folder that the run made";
+        return EPERM;
+    }
+    // What the records of a power cut took lies in it still; what the run did not make stays.
+    std::string kept;
+    if (began != nullptr) {
+        const WritableWhileEmptied writable(folder.get(), status);
+        if (const int error = RemoveMadeEntries(folder.get(), status.st_dev, *began, path, kept))
+            return error;
+    }
+    if (unlinkat(place.Folder(), place.Name().c_str(), AT_REMOVEDIR) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return 0;
+        if (error != ENOTEMPTY && error != EEXIST)
+            return error;
+        if (kept.empty())
+            kept = path + "/...";
+        refusal =
+            "Kept the folder \"" + path + "\" that the run made: it holds \"" + kept + "\", which the run did not make";
+        return EPERM;
+    }
+    NoteNameChange(path, false, place.Folder());
+    // No name is left to the folder removed: one that still has one is not what went.
+    struct stat after;
+    if (fstat(folder.get(), &after) == 0 && after.st_nlink != 0) {
+        refusal = "Removed an empty folder that was put at \"" + path + "\" in the place of the one the run made";
+        return EPERM;
+    }
+    return 0;
+}
+
+int RemoveFileMadeByRun(const std::string& path, const struct timespec* began, std::string& refusal)
+{
+    TrustedPath place;
+    const int walked = place.Walk(path, false);
+    if (walked == EPERM)
+        refusal = place.Refusal();
+    if (walked != 0)
+        return walked == ENOENT ? 0 : walked;
+    const Descriptor object(openat(place.Folder(), place.Name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status;
+    if (!object.IsOpen())
+        return errno == ENOENT ? 0 : errno;
+    if (fstat(object.get(), &status) != 0)
+        return errno;
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    if (began != nullptr && !MadeSince(object.get(), "", *began)) {
+        refusal = "Refused to remove \"" + path + "\": it leads now to " + DescribeObject(status) +
+                  ", made before the run began, not to what the run made";
+        return EPERM;
+    }
+    if (unlinkat(place.Folder(), place.Name().c_str(), 0) != 0)
+        return errno == ENOENT ? 0 : errno;
+    NoteNameChange(path, false, place.Folder());
+    struct stat after;
+    if (fstat(object.get(), &after) == 0 && after.st_nlink >= status.st_nlink) {
+        refusal = "Removed \"" + path + "\", which was put there in the place of what the run made";
+        return EPERM;
+    }
+    return 0;
 }
 
 }  // namespace platform

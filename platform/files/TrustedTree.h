@@ -6,10 +6,14 @@
 // its owner may not write is made writable by its owner before it is emptied.
 #pragma once
 
+#include <time.h>
+
 #include <string>
 #include <vector>
 
 namespace platform {
+
+struct ObjectIdentity;
 
 // Removes the folder at the path with everything in it, links as links: 0 once nothing is left
 // there (nothing there included); EPERM with the refusal (not reported) when the walk is refused;
@@ -29,5 +33,20 @@ int EmptyFolder(const std::string& path, std::string& refusal);
 // aside); EPERM with the refusal when the walk to the folder is refused; else the errno value of
 // the first entry that stayed.
 int RemoveListedEntries(const std::string& path, const std::vector<std::string>& entries, std::string& refusal);
+
+// Removes the folder that a run that died made at the path, and what the run made in it: the
+// folder must be the one made (made: its identity, where the run recorded it; else made since the
+// run began), and what it holds goes only where it was made since the run began (began, where
+// known), by the super-user or this process's user, and is no file with another name (what a
+// power cut took the records of). 0 once it is gone (nothing there included); EPERM with the
+// refusal (not reported) where the walk is refused, where something else stands there, or where
+// the folder holds what the run did not make (it stays with what it holds); ENOTDIR where no
+// folder is there; else the errno value met.
+int RemoveFolderMadeByRun(const std::string& path, const ObjectIdentity* made, const struct timespec* began,
+                          std::string& refusal);
+// Removes the file or link that a run that died made at the path, where it was made since the run
+// began (began, where known): 0 once none is there; EPERM with the refusal (not reported) where
+// the walk is refused or what stands there is older; EISDIR for a folder; else the errno value.
+int RemoveFileMadeByRun(const std::string& path, const struct timespec* began, std::string& refusal);
 
 }  // namespace platform

@@ -447,3 +447,30 @@ TEST_F(QENFileCommandsFaultTest, ARefusedDisplayAttributeWriteIsADebugLine)
     platform::SetFaultHookForTesting(platform::FaultHook());
     EXPECT_EQ(DisplayAttributesOf(At("item")), "0");
 }
+
+TEST_F(QENFileCommandsFaultTest, ARemovedFileGoesBackOnlyIntoTheFolderItWasTakenFrom)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of another user need root";
+    // nobody's folder in a folder that every user can write, holding root's set-ID tool.
+    FolderOf("Shared", 0, 01777);
+    FolderOf("Shared/App", tolktest::NobodyUser(), 0755);
+    FileOf("Shared/App/tool", 0, 04755);
+    FolderOf("RootOnly", 0, 0755);
+    QENDeleteFileCommand removal(log_, P("Shared/App/tool"));
+    ASSERT_TRUE(removal.Perform());
+    // As the rollback puts the tool back, nobody swaps his folder for a link of his to root's.
+    const std::string app = At("Shared/App");
+    const std::string root = At("RootOnly");
+    platform::SetFaultHookForTesting([app, root](const std::string& operation, const std::string& path) {
+        if (operation == "rename" && path.find(app) == std::string::npos &&
+            std::rename(app.c_str(), (app + ".his").c_str()) == 0 && symlink(root.c_str(), app.c_str()) == 0)
+            lchown(app.c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup());
+        return 0;
+    });
+    removal.Rollback();
+    platform::SetFaultHookForTesting(platform::FaultHook());
+    EXPECT_EQ(ContentOf(At("RootOnly/tool")), "<missing>");
+    EXPECT_EQ(ContentOf(At("Shared/App.his/tool")), "Shared/App/tool");
+    EXPECT_EQ(ModeOf(At("Shared/App.his/tool")), "4755");
+}

@@ -111,7 +111,9 @@ protected:
                 "check(QENCreateDirectory(t, 493), 'new tree');\n"
                 "check(QENCreateDirectory(t + '/a', 493), 'new a');\n"
                 "check(QENCreateDirectory(t + '/a/b', 493), 'new b');\n"
-                "check(QENCopyFile(assets + '/Info.plist', t + '/a/b/three.txt'), 'new three');\n";
+                "check(QENCopyFile(assets + '/Info.plist', t + '/a/b/three.txt'), 'new three');\n"
+                "check(QENChmodCommand(t + '/a/b/three.txt', 384), 'mode of three');\n"
+                "check(QENCreateDirectory(t + '/c', 493), 'new c');\n";
         script += "throw new Error('Tree: the run fails');\n";
         tolktest::MakeExampleMedium(medium_, script);
     }
@@ -134,12 +136,12 @@ protected:
         });
     }
     // The run that takes back what a killed one left, and does nothing else.
-    tolktest::ProgramResult Recover()
+    tolktest::ProgramResult Recover(const std::map<std::string, std::string>& steps = {})
     {
         const std::string nothing = sysroot_.Scratch() + "/nothing.xml";
         tolktest::WriteTextFile(nothing,
                                 "<?xml version=\"1.0\" encoding=\"utf-8\"?><Deployment><Payloads/></Deployment>");
-        return Run({"--deploymentFile=" + nothing});
+        return Run({"--deploymentFile=" + nothing}, steps);
     }
 
     const std::string tree_ = sysroot_.Path("/Applications/Orvex Tree");
@@ -210,5 +212,29 @@ TEST_F(SetupTreeRollbackFaultTest, ARemovalKilledAtAnyStepOfItsOwnOrOfItsRollbac
         EXPECT_THAT(next.errorOutput, ::testing::Not(HasSubstr("Refused")));
         ASSERT_EQ(Snapshot(), before_);
         ASSERT_THAT(LeftAside(), IsEmpty());
+    }
+}
+
+TEST_F(SetupTreeRollbackFaultTest, ARecoveryKilledAtAnyStepIsFinishedByTheNextWithoutAWordOfFailure)
+{
+    TOLK_SKIP_WITHOUT_TEST_HOOKS();
+    // The upgrade killed before its last command, so that its recovery has all the rest to take
+    // back; that recovery killed before each of its calls that change the tree.
+    Medium(true);
+    for (int step = 1; step < 60; ++step) {
+        SCOPED_TRACE(step);
+        setenv("TOLK_KILL_AT", ("command12@" + kSketchbook).c_str(), 1);
+        const tolktest::ProgramResult run = Run();
+        ASSERT_EQ(run.exitCode, -1) << run.errorOutput;
+        unsetenv("TOLK_KILL_AT");
+        const tolktest::ProgramResult killed =
+            Recover({{"TOLK_STEP_KILL_FROM", tree_}, {"TOLK_STEP_KILL_AT", std::to_string(step)}});
+        const tolktest::ProgramResult next = Recover();
+        EXPECT_EQ(next.exitCode, 21) << next.output << next.errorOutput;
+        EXPECT_THAT(next.errorOutput, ::testing::Not(HasSubstr("not taken back whole")));
+        ASSERT_EQ(Snapshot(), before_);
+        ASSERT_THAT(LeftAside(), IsEmpty());
+        if (killed.exitCode != -1)
+            break;  // the recovery ran to its end
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/TrustedFiles.h"
 #include "platform/files/TrustedPath.h"
+#include "platform/files/TrustedTree.h"
 
 #include "tests/support/PlantTest.h"
 
@@ -529,4 +530,23 @@ TEST_F(TrustedPathsFaultTest, EveryShapeOfAPathMeetsTheSameLinks)
     EXPECT_EQ(OpenDescriptors(), descriptors);
     ASSERT_EQ(chdir(cwd.c_str()), 0);
     EXPECT_EQ(tolktest::DescribeTree(outside_, true), before_);
+}
+
+TEST_F(TrustedPathsFaultTest, ATreeRemovalThatStopsGivesTheFoldersItOpenedTheirModesBack)
+{
+    // nobody's tree, whose folder A only he may change (0555), holds a folder of root's that he
+    // cannot empty: his removal of the tree stops there, and A keeps its mode.
+    const std::string tree = sysroot_.Scratch() + "/tree";
+    tolktest::MakeFolders(tree + "/A/R");
+    tolktest::WriteTextFile(tree + "/A/R/f", "root's");
+    tolktest::WriteTextFile(tree + "/A/g", "his");
+    for (const std::string& path : {tree, tree + "/A", tree + "/A/g"})
+        ASSERT_EQ(chown(path.c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
+    ASSERT_EQ(chmod((tree + "/A").c_str(), 0555), 0);
+    Plant([&]() {
+        std::string refusal;
+        return platform::RemoveTree(tree + "/A", refusal) != 0;
+    });
+    EXPECT_EQ(Status(tree + "/A").st_mode & 07777, 0555u);
+    EXPECT_EQ(tolktest::ReadTextFile(tree + "/A/R/f"), "root's");
 }

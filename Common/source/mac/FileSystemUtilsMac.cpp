@@ -661,12 +661,44 @@ bool MoveFileToTemp(const TempMove& move)
     return FileSystemUtils::MoveFile(move.source, move.backup);
 }
 
-bool CreateDirectory(const FileSystemPath& path, unsigned short mode, bool exact)
+bool MoveFileBack(const TempMove& move)
+{
+    const std::string from = move.backup.AsUTF8String();
+    const std::string to = OnDisk(move.source);
+    platform::TrustedPath aside;
+    struct stat info;
+    if (!WalkTrusted(from, false, false, aside) ||
+        fstatat(aside.Folder(), aside.Name().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode) || (move.inode != 0 && (info.st_dev != move.device || info.st_ino != move.inode))) {
+        FileSystemUtils::NoteFailureReason("what lies at \"" + from + "\" is not the file moved aside");
+        errno = ESTALE;
+        return false;
+    }
+    platform::TrustedPath place;
+    if (!WalkTrusted(to, false, false, place))
+        return false;
+    const int error = platform::RenameNoReplaceInto(aside.Folder(), aside.Name(), from, place.Folder(),
+                                                    place.FolderPath(), place.Name());
+    if (error == 0) {
+        platform::NoteNameChange(from, false);
+        platform::NoteNameChange(to, true);
+        return true;
+    }
+    // A copy on another volume goes back as a copy; anything at the place is not ours to replace.
+    if (error != EXDEV || move.inode != 0 || !FileSystemUtils::CopyFile(move.backup, move.source)) {
+        errno = error;
+        return false;
+    }
+    return FileSystemUtils::DeleteFile(move.backup, false);
+}
+
+bool CreateDirectory(const FileSystemPath& path, unsigned short mode, bool exact, platform::ObjectIdentity* made)
 {
     // Another spelling of the name on a volume that ignores case is the folder itself: mkdir fails.
     const std::string text = OnDisk(path);
     std::string refusal;
-    const int error = platform::MakeFolder(text, static_cast<mode_t>(mode & 07777), exact, refusal);
+    const int error = platform::MakeFolder(text, static_cast<mode_t>(mode & 07777), exact, refusal, made);
     if (!refusal.empty())
         FileSystemUtils::NoteFailureReason(refusal);
     else if (error != 0 && error != EEXIST)

@@ -13,6 +13,7 @@
 
 namespace platform {
 class TrustedPath;
+struct ObjectIdentity;
 }
 
 namespace FileSystemUtilsMac {
@@ -102,13 +103,21 @@ bool MoveFolderBack(const TempMove& move);
 // Makes the move decided: false, nothing moved, where the file at the path is not the one looked
 // up, or the name is taken meanwhile, or the folder is gone.
 bool MoveFileToTemp(const TempMove& move);
+// Puts the file moved aside back at its place, which must be free, renamed from the temporary
+// folder into the folder that the walk to its place holds open (whatever is put at the names on
+// the way meanwhile): false, nothing moved, where what lies at the temporary name is not the file
+// moved there (where the move kept its identity), or the walk is refused. A file that went to
+// another volume as a copy comes back as a copy.
+bool MoveFileBack(const TempMove& move);
 
 // One folder with the mode, which the umask narrows unless exact is set; with exact the mode is
 // applied again and, when that fails, the new folder is removed. Like every change below, never
 // through a link, nor to a file, that another user planted where others can write. Like the
 // links below, and files (FileSystemUtils::CopyFile), a folder made in the home of another user's
-// user domain is that user's (platform::UserDomainIdentity).
-bool CreateDirectory(const FileSystemPath& path, unsigned short mode, bool exact);
+// user domain is that user's (platform::UserDomainIdentity). made, where given, receives the
+// identity of the folder made.
+bool CreateDirectory(const FileSystemPath& path, unsigned short mode, bool exact,
+                     platform::ObjectIdentity* made = nullptr);
 // The folder and every missing parent, parents first, each with CreateDirectory; true at once
 // when anything exists at the path. Parents made before a failure stay.
 bool CreateDirectoryPath(const FileSystemPath& path, unsigned short mode, bool exact);

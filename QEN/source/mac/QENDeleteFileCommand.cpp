@@ -126,7 +126,7 @@ bool QENDeleteFileCommand::DoRollback()
     // A file of a folder moved aside whole came back with it (or never left: its folder's move
     // did not come).
     const bool back = hasBackup_ && inWholeFolder_ && !FileSystemUtils::Exists(backupPath_) && IsTheFile(path_, move_);
-    if (!hasBackup_ || (!back && !FileSystemUtils::MoveFile(backupPath_, path_))) {
+    if (!hasBackup_ || (!back && !FileSystemUtilsMac::MoveFileBack(move_))) {
         log_.AppendToLog(LogAppender::kLogError,
                          "Unable to restore file at \"" + path + "\" from backup at \"" + backup + "\"");
         return false;

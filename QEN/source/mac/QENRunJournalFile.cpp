@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -157,8 +158,13 @@ bool QENRunJournalFile::Create(const std::string& folder, const std::string& des
     if (!file_.Create(folder + "/" + kNewJournalPattern, made))
         return false;
     const std::string named = folder + "/" + kJournalPrefix + made.substr(made.size() - kUniqueSize) + kJournalSuffix;
-    if (!file_.Append("H\t" + Escape(description) + "\t" + std::to_string(getpid()) + "\n") || !file_.Sync() ||
-        !platform::RenameDurably(made, named)) {
+    // When the run began, by the clock that stamps what the file system makes: what the run made
+    // is made since.
+    struct timespec began;
+    clock_gettime(CLOCK_REALTIME_COARSE, &began);
+    if (!file_.Append("H\t" + Escape(description) + "\t" + std::to_string(getpid()) + "\t" +
+                      std::to_string(began.tv_sec) + "." + std::to_string(began.tv_nsec) + "\n") ||
+        !file_.Sync() || !platform::RenameDurably(made, named)) {
         std::string refusal;
         platform::RemoveFile(made, refusal);
         file_.Close();
@@ -277,6 +283,12 @@ void QENRunJournalFile::Read(const std::string& text, InterruptedRun& run)
         QENUndoStep step;
         if (record == "H" && fields.size() > 1) {
             run.description = fields[1];
+            const std::string::size_type dot = fields.size() > 3 ? fields[3].find('.') : std::string::npos;
+            if (dot != std::string::npos) {
+                run.began.tv_sec = static_cast<time_t>(std::strtoll(fields[3].c_str(), nullptr, 10));
+                run.began.tv_nsec = std::strtol(fields[3].c_str() + dot + 1, nullptr, 10);
+                run.beganKnown = run.began.tv_sec > 0;
+            }
         } else if (record == "I" && ParseStep(fields, step)) {
             if (pending)
                 run.commands.push_back({true, intent, std::string()});
@@ -332,7 +344,7 @@ bool QENRunJournalFile::WriterLives(const std::string& path)
     if (end == std::string::npos)
         return true;
     const std::vector<std::string> fields = SplitFields(first.substr(0, end));
-    if (fields.size() != 3 || fields[0] != "H")
+    if (fields.size() < 3 || fields[0] != "H")
         return true;
     const pid_t writer = static_cast<pid_t>(std::strtol(fields[2].c_str(), nullptr, 10));
     return writer <= 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH;

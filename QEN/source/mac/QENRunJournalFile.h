@@ -6,7 +6,8 @@
 //
 // Records, one per line, fields separated by tabs (tab, line feed, backslash and NUL escaped: the
 // records end at the first NUL, where the zero-filled space reserved for more begins):
-//   H description pid     the run                    M mount-point      an image it mounted
+//   H description pid began  the run, and when it began (seconds.nanoseconds by the real-time clock)
+//   M mount-point         an image it mounted
 //   I step                a command's intent         P [step]           the command was performed
 //   N name                performed, no undo step    X                  the perform failed
 //   F path                deleted once committed     C                  the records are committed
@@ -21,6 +22,8 @@
 #include "platform/files/LockedFile.h"
 
 #include <boost/noncopyable.hpp>
+
+#include <time.h>
 
 #include <string>
 #include <vector>
@@ -81,6 +84,9 @@ public:
         std::vector<std::string> mounts;
         std::vector<std::string> deletions;
         bool committed = false;
+        // When the run began (what it made was made since), where the journal tells.
+        struct timespec began = {};
+        bool beganKnown = false;
     };
     // Reads a journal's text; records it does not know are passed over.
     static void Read(const std::string& text, InterruptedRun& run);

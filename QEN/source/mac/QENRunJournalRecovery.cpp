@@ -27,6 +27,7 @@
 
 #include <exception>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,30 +123,41 @@ bool IsMovedFile(const QENUndoStep& step)
 // passed over. earlier: the nearest earlier step of the run that puts something back at the same
 // path, if any. Every change goes through the trusted layer, as the run's own do. Answers a line
 // for the log, empty when nothing was to be done.
-std::string TakeBack(const QENUndoStep& step, const QENUndoStep* earlier, bool& failed)
+std::string TakeBack(const QENUndoStep& step, const QENUndoStep* earlier, const struct timespec* began, bool madeByRun,
+                     bool& failed)
 {
     const FileSystemPath path(step.path);
     const bool exists = FileSystemUtils::Exists(path);
     failed = false;
     switch (step.kind) {
-    case QENUndoStep::kRemoveFile:
+    case QENUndoStep::kRemoveFile: {
         if (!exists || IsDirectory(path) || PutBackAlready(path, earlier))
             return std::string();
-        failed = !FileSystemUtils::DeleteFile(path, false);
+        // Only what the run made: something older that was put at the name stays.
+        std::string refusal;
+        failed = platform::RemoveFileMadeByRun(platform::OnDiskPath(step.path), began, refusal) != 0;
+        if (!refusal.empty())
+            platform::ReportRefusal(refusal);
         return "Removed \"" + step.path + "\"";
+    }
     case QENUndoStep::kRemoveDirectory: {
         if (!exists)
             return std::string();
-        if (FileSystemUtilsMac::DeleteDirectory(path, false))
-            return "Removed folder \"" + step.path + "\"";
+        // The folder the run made, with what the run made in it (also what a power cut took the
+        // records of); what the run did not make stays, and the folder with it.
+        // Gone already (taken back by a recovery that died): what is at its name now is not its.
+        const platform::ObjectIdentity made = Identity(step);
+        if (step.inode != 0 && platform::ObjectGone(platform::OnDiskPath(step.path), made))
+            return std::string();
+        std::string refusal;
+        const int error = platform::RemoveFolderMadeByRun(platform::OnDiskPath(step.path),
+                                                          step.inode != 0 ? &made : nullptr, began, refusal);
         // Where the run had removed a folder at the path first, the folder there may be that one,
         // made again by the run's own rollback, holding what it put back: it stays, and the
         // earlier steps take it as made again.
-        if (earlier != nullptr && earlier->kind == QENUndoStep::kRecreateDirectory)
+        if (error == EPERM && earlier != nullptr && earlier->kind == QENUndoStep::kRecreateDirectory)
             return "Kept folder \"" + step.path + "\", which holds what was put back";
-        // The run made it: what a power cut took the records of lies in it and goes with it.
-        std::string refusal;
-        failed = platform::RemoveTree(platform::OnDiskPath(step.path), refusal) != 0;
+        failed = error != 0;
         if (!refusal.empty())
             platform::ReportRefusal(refusal);
         return "Removed folder \"" + step.path + "\"";
@@ -166,16 +178,10 @@ std::string TakeBack(const QENUndoStep& step, const QENUndoStep* earlier, bool& 
         const FileSystemPath backup(step.other);
         if (!FileSystemUtils::Exists(backup))
             return std::string();
-        const std::string done = "Restored \"" + step.path + "\" from \"" + step.other + "\"";
-        if (!IsMovedFile(step)) {
-            FileSystemUtils::NoteFailureReason("what lies at \"" + step.other + "\" is not the file moved aside");
-            failed = true;
-            return done;
-        }
         // Something else took the place meanwhile: the backup stays where it is, for a person.
         // Its folder may be gone with records that a power cut took.
-        failed = exists || !MakeFoldersAbove(step.path) || !FileSystemUtils::MoveFile(backup, path);
-        return done;
+        failed = exists || !MakeFoldersAbove(step.path) || !FileSystemUtilsMac::MoveFileBack(MoveOf(step));
+        return "Restored \"" + step.path + "\" from \"" + step.other + "\"";
     }
     case QENUndoStep::kRestoreFolder: {
         // The folder moved aside whole goes back whole, where its place is free.
@@ -201,8 +207,12 @@ std::string TakeBack(const QENUndoStep& step, const QENUndoStep* earlier, bool& 
             return std::string();
         failed = !FileSystemUtilsMac::CreateSymlink(path, step.other);
         return "Recreated link \"" + step.path + "\"";
-    // Given back only to the object the value was read from, where the journal names it.
+    // Given back only to the object the value was read from, where the journal names it. One that
+    // the run made and that is gone since went with this recovery's own steps (or those of a
+    // recovery that died): nothing is left to give back.
     case QENUndoStep::kSetMode: {
+        if (madeByRun && step.inode != 0 && platform::ObjectGone(platform::OnDiskPath(step.path), Identity(step)))
+            return std::string();
         bool setIdKept = true;
         failed = step.inode != 0 ? platform::GiveBackMode(platform::OnDiskPath(step.path), Identity(step), step.mode,
                                                           setIdKept) != 0
@@ -210,6 +220,8 @@ std::string TakeBack(const QENUndoStep& step, const QENUndoStep* earlier, bool& 
         return (boost::format("Set the mode of \"%1%\" back to %2$04o") % step.path % step.mode).str();
     }
     case QENUndoStep::kSetOwner: {
+        if (madeByRun && step.inode != 0 && platform::ObjectGone(platform::OnDiskPath(step.path), Identity(step)))
+            return std::string();
         bool setIdKept = true;
         bool modeKept = true;
         failed = step.inode != 0 ? platform::GiveBackOwner(platform::OnDiskPath(step.path), Identity(step), step.owner,
@@ -285,14 +297,20 @@ void Recover(const std::string& journal, const InterruptedRun& run, bool committ
     } else {
         log.AppendToLog(LogAppender::kLogInfo,
                         "Rolling back an interrupted run (" + run.description + ", journal " + journal + ")");
-        platform::RemadeFolders remade;
+        platform::RemadeFolders remade(run.beganKnown ? &run.began : nullptr);
         // For each step, the nearest earlier one that puts something back at its path.
         std::vector<const QENUndoStep*> earlier(run.commands.size(), nullptr);
         std::map<std::string, const QENUndoStep*> lastPutBack;
+        // For each step, whether an earlier one made something at its path.
+        std::vector<bool> madeByRun(run.commands.size(), false);
+        std::set<std::string> made;
         for (std::size_t i = 0; i < run.commands.size(); ++i) {
             const InterruptedRun::Command& command = run.commands[i];
             if (!command.hasStep)
                 continue;
+            madeByRun[i] = made.count(command.step.path) != 0;
+            if (command.step.kind == QENUndoStep::kRemoveFile || command.step.kind == QENUndoStep::kRemoveDirectory)
+                made.insert(command.step.path);
             const auto found = lastPutBack.find(command.step.path);
             earlier[i] = found == lastPutBack.end() ? nullptr : found->second;
             if (PutsBack(command.step))
@@ -329,7 +347,7 @@ void Recover(const std::string& journal, const InterruptedRun& run, bool committ
             std::string done;
             FileSystemUtils::ClearFailureReason();
             try {
-                done = TakeBack(command.step, earlier[i], failed);
+                done = TakeBack(command.step, earlier[i], run.beganKnown ? &run.began : nullptr, madeByRun[i], failed);
             } catch (const std::exception& error) {
                 done = std::string("A step of the interrupted run: ") + error.what();
                 failed = true;
