@@ -88,3 +88,55 @@ TEST_F(PathCheckTest, EachCallByNameOutsideTheTrustedLayerFailsTheCheck)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.output, HasSubstr("lower the count"));
 }
+
+TEST_F(PathCheckTest, ProgramsStatementsAndTheTrustedLayersCallsByNameFailTheCheckToo)
+{
+    const std::string root = sysroot_.Scratch() + "/checkout";
+    const std::string calls =
+        "#include \"platform/files/TrustedChanges.h\"\n"
+        "#include \"platform/files/DiskNames.h\"\n"
+        "void F(const char* p, const char* q, char* const* argv) {\n"
+        "    system(\"rm -rf /var/tmp/x\");\n"
+        "    popen(command.c_str(), \"r\");\n"
+        "    execl(\"/bin/sh\", \"sh\", \"-c\", \"cd /x && mv a b\", nullptr);\n"
+        "    posix_spawnp(&pid, \"cp\", nullptr, nullptr, argv, environ);\n"
+        "    const char* const kCopy = \"/usr/bin/rsync\";\n"
+        "    sqlite3_exec(db, \"ATTACH DATABASE ? AS other\", 0, 0, 0);\n"
+        "    sqlite3_exec(db, \"vacuum main into 'copy.db'\", 0, 0, 0);\n"
+        "    archive_read_extract(archive, entry, 0);\n"
+        "    g_mkdir_with_parents(p, 0755);\n"
+        "    g_file_trash(file, nullptr, &error);\n"
+        "    platform::RenameNoReplace(p, q);\n"
+        "    RemoveFile(p, refusal);\n"
+        "    held->MoveIn(p, \"x\");\n"
+        "}\n";
+    Write(root + "/platform/files/Changes.cpp", calls);
+    Write(root + "/tests/caps/CapsTest.cpp", calls);
+    // Programs that change nothing or cannot be judged, hdiutil's verb, and changes through descriptors
+    // or by a RemoveFile that is not the trusted layer's.
+    Write(root + "/caps/Reads.cpp",
+          "void G(int fd) {\n"
+          "    popen(\"/bin/ls -l\", \"r\");\n"
+          "    execv(program, argv);\n"
+          "    args.push_back(\"attach\");\n"
+          "    g_file_copy_finish(file, result, &error);\n"
+          "    platform::WriteFinderInfo(fd, info);\n"
+          "    RemoveFile(p, refusal);\n"
+          "    held->MoveIn(fd, \"a\", p, \"x\");\n"
+          "}\n");
+    tolktest::ProgramResult result = Check(root);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.errorOutput;
+
+    Write(root + "/Sorvel/source/mac/Runs.cpp", calls);
+    result = Check(root);
+    EXPECT_EQ(result.exitCode, 1);
+    int line = 4;
+    for (const char* call : {"system", "popen", "execl", "posix_spawnp", "run:/usr/bin/rsync", "sql:ATTACH",
+                             "sql:VACUUM-INTO", "archive_read_extract", "g_mkdir_with_parents", "g_file_trash",
+                             "platform::RenameNoReplace", "platform::RemoveFile", "HeldFolder::MoveIn"})
+        EXPECT_THAT(result.output,
+                    HasSubstr("Sorvel/source/mac/Runs.cpp:" + std::to_string(line++) + ": " + call + " "));
+    EXPECT_THAT(result.output, Not(HasSubstr("Reads.cpp")));
+    EXPECT_THAT(result.output, Not(HasSubstr("CapsTest.cpp")));
+    EXPECT_THAT(result.output, Not(HasSubstr("Changes.cpp")));
+}
