@@ -1,5 +1,5 @@
 #include "platform/Folders.h"
-#include "platform/ShellPattern.h"
+#include "platform/formats/ShellPattern.h"
 #include "platform/desktop/LaunchServices.h"
 
 #include "tests/support/TempSystemRoot.h"

@@ -10,7 +10,7 @@
 #include "QEN/source/mac/BrowserAccessor.h"
 #include "QEN/source/mac/QENEngine.h"
 
-#include "platform/ShellPattern.h"
+#include "platform/formats/ShellPattern.h"
 #include "platform/files/FileTree.h"
 #include "platform/formats/UnicodeText.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ShellPattern.h"
+#include "platform/formats/ShellPattern.h"
 
 #include <fnmatch.h>
 
