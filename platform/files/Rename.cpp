@@ -91,11 +91,14 @@ int RenameNoReplaceInto(int fromFolderFd, const std::string& fromName, const std
     return renameat(fromFolderFd, fromName.c_str(), folderFd, name.c_str()) == 0 ? 0 : errno;
 }
 
-int ExchangePaths(const std::string& first, const std::string& second)
+int ExchangeNamesIn(int firstFolderFd, const std::string& firstName, const std::string& first, int secondFolderFd,
+                    const std::string& secondName)
 {
     if (const int injected = InjectedFault("exchange", first))
         return injected;
-    return Renameat2(first, second, RENAME_EXCHANGE);
+    return renameat2(firstFolderFd, firstName.c_str(), secondFolderFd, secondName.c_str(), RENAME_EXCHANGE) == 0
+               ? 0
+               : errno;
 }
 
 }  // namespace platform

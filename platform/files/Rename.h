@@ -21,8 +21,10 @@ int RenameNoReplaceInto(const std::string& from, int folderFd, const std::string
 int RenameNoReplaceInto(int fromFolderFd, const std::string& fromName, const std::string& from, int folderFd,
                         const std::string& folder, const std::string& name);
 
-// Exchanges the objects at two paths atomically. EINVAL or ENOSYS where the file system or
-// kernel cannot, EXDEV across file systems; nothing has changed then.
-int ExchangePaths(const std::string& first, const std::string& second);
+// Exchanges the objects at two names in folders held open atomically (first is the first one's
+// path, for messages). EINVAL or ENOSYS where the file system or kernel cannot, EXDEV across file
+// systems; nothing has changed then.
+int ExchangeNamesIn(int firstFolderFd, const std::string& firstName, const std::string& first, int secondFolderFd,
+                    const std::string& secondName);
 
 }  // namespace platform

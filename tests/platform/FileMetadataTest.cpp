@@ -169,8 +169,8 @@ TEST_F(RenameTest, RenamesNeverReplaceAndExchangeBothWays)
     EXPECT_EQ(platform::RenameNoReplace(Scratch("a"), Scratch("c")), 0);
     EXPECT_EQ(platform::RenameNoReplace(Scratch("a"), Scratch("d")), ENOENT);
 
-    ASSERT_EQ(platform::ExchangePaths(Scratch("b"), Scratch("c")), 0);
+    ASSERT_EQ(platform::ExchangeNamesIn(AT_FDCWD, Scratch("b"), Scratch("b"), AT_FDCWD, Scratch("c")), 0);
     EXPECT_EQ(tolktest::ReadTextFile(Scratch("b")), "A");
     EXPECT_EQ(tolktest::ReadTextFile(Scratch("c")), "B");
-    EXPECT_EQ(platform::ExchangePaths(Scratch("b"), Scratch("missing")), ENOENT);
+    EXPECT_EQ(platform::ExchangeNamesIn(AT_FDCWD, Scratch("b"), Scratch("b"), AT_FDCWD, Scratch("missing")), ENOENT);
 }

@@ -181,6 +181,27 @@ bool LookUpOnDisk(const FileSystemPath& path, std::string& onDisk, struct stat& 
     return platform::LookUpOnDisk(path.AsUTF8String(), onDisk, info) == 0;
 }
 
+// Walks to the path's last name, to rename it or a name to it (forWriting: to change the object
+// there): false, with errno set and a refusal reported, where the walk fails or is refused.
+bool WalkToName(const std::string& path, bool forWriting, platform::TrustedPath& place)
+{
+    int error = place.Walk(path, false);
+    if (error == 0 && forWriting)
+        error = place.CheckObject();
+    if (error == EPERM)
+        platform::ReportRefusal(place.Refusal());
+    errno = error;
+    return error == 0;
+}
+
+// Whether the regular file at the name in the folder walked to is the one looked up.
+bool IsFileLookedUp(const platform::TrustedPath& place, const struct stat& info)
+{
+    struct stat found;
+    return fstatat(place.Folder(), place.Name().c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(found.st_mode) &&
+           found.st_dev == info.st_dev && found.st_ino == info.st_ino;
+}
+
 }  // namespace
 
 NewFilePlace::NewFilePlace(const FileSystemPath& path)
@@ -292,17 +313,21 @@ bool CopyFile(const FileSystemPath& source, const FileSystemPath& target, NewFil
 
 bool MoveFile(const FileSystemPath& source, const FileSystemPath& target)
 {
-    // Each path is looked up once, as the file system spells it, for the checks and the rename
-    // alike (an uninstall moves every file it removes).
+    // Each path is looked up once, as the file system spells it; both names are walked to, and the
+    // rename is made between the folders held, so that whatever is put in the place of a folder on
+    // the way meanwhile is not followed.
     std::string from;
     std::string to;
     struct stat sourceInfo;
     struct stat targetInfo;
+    platform::TrustedPath fromPlace;
+    platform::TrustedPath toPlace;
     if (!LookUpOnDisk(source, from, sourceInfo) || LookUpOnDisk(target, to, targetInfo) ||
-        !S_ISREG(sourceInfo.st_mode) || platform::CheckNameChange(from) != 0 ||
-        platform::CheckNameChange(to) != 0)
+        !S_ISREG(sourceInfo.st_mode) || !WalkToName(from, false, fromPlace) || !WalkToName(to, false, toPlace) ||
+        !IsFileLookedUp(fromPlace, sourceInfo))
         return false;
-    const int error = platform::RenameNoReplace(from, to);
+    const int error = platform::RenameNoReplaceInto(fromPlace.Folder(), fromPlace.Name(), from, toPlace.Folder(),
+                                                    toPlace.FolderPath(), toPlace.Name());
     if (error == 0) {
         platform::NoteNameChange(from, false);
         platform::NoteNameChange(to, true);
@@ -323,13 +348,17 @@ bool SwapFiles(const FileSystemPath& first, const FileSystemPath& second)
     bool secondIsFile = false;
     platform::FileRef firstRef;
     platform::FileRef secondRef;
+    platform::TrustedPath firstPlace;
+    platform::TrustedPath secondPlace;
     if (!FileSystemUtilsMac::IsRegularFile(first, firstIsFile) || !firstIsFile ||
         !FileSystemUtilsMac::IsRegularFile(second, secondIsFile) || !secondIsFile ||
         platform::MakeFileRef(first.AsUTF8String(), firstRef) != platform::kNoErr ||
         platform::MakeFileRef(second.AsUTF8String(), secondRef) != platform::kNoErr ||
-        platform::CheckWrite(firstRef.path) != 0 || platform::CheckWrite(secondRef.path) != 0)
+        !WalkToName(firstRef.path, true, firstPlace) || !WalkToName(secondRef.path, true, secondPlace))
         return false;
-    if (platform::ExchangePaths(platform::OnDiskPath(first.AsUTF8String()), platform::OnDiskPath(second.AsUTF8String())) == 0)
+    // Exchanged in the folders walked to, whatever is put in the place of one on the way meanwhile.
+    if (platform::ExchangeNamesIn(firstPlace.Folder(), firstPlace.Name(), firstRef.path, secondPlace.Folder(),
+                                  secondPlace.Name()) == 0)
         return true;
 
     FileSystemPath temp;
