@@ -327,9 +327,7 @@ int ChangedObject::WalkToName(const std::string& path)
     Close();
     path_ = path;
     place_.reset(new TrustedPath);
-    const int error = place_->Walk(path, false);
-    if (error == EPERM)
-        ReportRefusal(place_->Refusal());
+    const int error = place_->WalkToNameReporting(path);
     if (error == 0)
         folderStatus_ = place_->FolderStatus();
     return error;
@@ -599,10 +597,7 @@ int MakeFolderAgain(const std::string& path, const ObjectIdentity& holder, mode_
 int MakeFolderLikeItsHolder(const std::string& path)
 {
     TrustedPath place;
-    const int walked = place.Walk(path, false);
-    if (walked == EPERM)
-        ReportRefusal(place.Refusal());
-    if (walked != 0)
+    if (const int walked = place.WalkToNameReporting(path))
         return walked == EINVAL ? EEXIST : walked;
     const struct stat& holder = place.FolderStatus();
     return MakeFolderAgain(path, ObjectIdentity{holder.st_dev, holder.st_ino, FindingOf(place.Folder())},

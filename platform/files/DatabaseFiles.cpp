@@ -33,10 +33,7 @@ int OpenDatabase(const std::string& path, int flags, sqlite3*& database)
 {
     database = nullptr;
     TrustedPath place;
-    const int walked = place.Walk(path, false);
-    if (walked == EPERM)
-        ReportRefusal(place.Refusal());
-    if (walked != 0)
+    if (const int walked = place.WalkToNameReporting(path))
         return walked == EPERM ? SQLITE_PERM : SQLITE_CANTOPEN;
     const std::string folder = FolderReached(place.Folder());
     if (folder.empty())

@@ -12,13 +12,10 @@ namespace platform {
 
 namespace {
 
-// Walks to the path's last name, not following it: 0 or the errno value (EPERM with the refusal;
-// EINVAL, a path without a last name, as EISDIR: it names a folder).
-int WalkToName(TrustedPath& place, const std::string& path, std::string& refusal)
+// The answer of a walk to a name (TrustedPath::WalkToName) for these changes: a path without a
+// last name (EINVAL) names a folder, EISDIR.
+int NameError(int walked)
 {
-    const int walked = place.Walk(path, false);
-    if (walked == EPERM)
-        refusal = place.Refusal();
     return walked == EINVAL ? EISDIR : walked;
 }
 
@@ -26,7 +23,7 @@ int WalkToName(TrustedPath& place, const std::string& path, std::string& refusal
 int RemoveName(const std::string& path, int flags, std::string& refusal)
 {
     TrustedPath place;
-    if (const int walked = WalkToName(place, path, refusal))
+    if (const int walked = NameError(place.WalkToName(path, refusal)))
         return walked;
     if (unlinkat(place.Folder(), place.Name().c_str(), flags) != 0)
         return errno;
@@ -50,9 +47,9 @@ int LinkFile(const std::string& from, const std::string& to, std::string& refusa
 {
     TrustedPath source;
     TrustedPath target;
-    if (const int walked = WalkToName(source, from, refusal))
+    if (const int walked = NameError(source.WalkToName(from, refusal)))
         return walked;
-    if (const int walked = WalkToName(target, to, refusal))
+    if (const int walked = NameError(target.WalkToName(to, refusal)))
         return walked;
     if (linkat(source.Folder(), source.Name().c_str(), target.Folder(), target.Name().c_str(), 0) != 0)
         return errno;
@@ -63,7 +60,7 @@ int LinkFile(const std::string& from, const std::string& to, std::string& refusa
 int OpenForWriting(const std::string& path, int flags, mode_t mode, std::string& refusal)
 {
     TrustedPath place;
-    if (const int walked = WalkToName(place, path, refusal)) {
+    if (const int walked = NameError(place.WalkToName(path, refusal))) {
         errno = walked;
         return -1;
     }

@@ -309,10 +309,7 @@ int ReadyForCopyOver(const std::string& source, const std::string& path, Replace
     if (lstat(source.c_str(), &from) != 0)
         return errno;
     TrustedPath place;
-    const int walked = place.Walk(path, false);
-    if (walked == EPERM)
-        refusal = place.Refusal();
-    if (walked != 0)
+    if (const int walked = place.WalkToName(path, refusal))
         return walked == EPERM ? EPERM : 0;
     struct stat found;
     if (fstatat(place.Folder(), place.Name().c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
@@ -347,16 +344,17 @@ int KeepReplacedFile(const std::string& path, const ReplacedFile& replaced, std:
     if (!replaced.found)
         return 0;
     TrustedPath place;
-    int error = place.Walk(path, false);
-    const int fd = error == 0 ? place.OpenObject() : -1;
+    if (const int walked = place.WalkToName(path, refusal))
+        return walked == ENOENT ? 0 : walked;
+    const int fd = place.OpenObject();
     if (fd < 0) {
-        error = error != 0 ? error : errno;
+        const int error = errno;
         if (error == EPERM)
             refusal = place.Refusal();
         return error == ENOENT ? 0 : error;
     }
     struct stat status;
-    error = fstat(fd, &status) == 0 ? 0 : errno;
+    int error = fstat(fd, &status) == 0 ? 0 : errno;
     // The owner first: a change of owner takes the set-ID bits away.
     if (error == 0 && S_ISREG(status.st_mode) && (status.st_uid != replaced.owner || status.st_gid != replaced.group))
         error = ChangeOwnerOf(fd, replaced.owner, replaced.group);
@@ -369,11 +367,8 @@ int KeepReplacedFile(const std::string& path, const ReplacedFile& replaced, std:
 int MakeFolder(const std::string& path, mode_t mode, bool exact, std::string& refusal, ObjectIdentity* made)
 {
     TrustedPath place;
-    const int walked = place.Walk(path, false);
-    if (walked != 0) {
-        refusal = place.Refusal();
+    if (const int walked = place.WalkToName(path, refusal))
         return walked == EINVAL ? EEXIST : walked;
-    }
     // A folder made in another user's home, for that user, is that user's.
     const UserDomainIdentity identity(&place);
     if (!identity.Taken())
@@ -444,9 +439,7 @@ namespace {
 // (EPERM with the refusal).
 int WalkIntoFolder(TrustedPath& place, const std::string& folder, const std::string& prefix, std::string& refusal)
 {
-    const int walked = place.Walk((folder == "/" ? std::string() : folder) + "/" + prefix, false);
-    if (walked == EPERM)
-        refusal = place.Refusal();
+    const int walked = place.WalkToName((folder == "/" ? std::string() : folder) + "/" + prefix, refusal);
     return walked == EINVAL ? ENOTDIR : walked;
 }
 
@@ -520,11 +513,8 @@ int RenameOver(const std::string& from, const std::string& to, std::string& refu
 int PutAside(const std::string& path, std::string& asidePath)
 {
     TrustedPath place;
-    if (const int walked = place.Walk(path, false)) {
-        if (walked == EPERM)
-            ReportRefusal(place.Refusal());
+    if (const int walked = place.WalkToNameReporting(path))
         return walked;
-    }
     std::string aside;
     if (const int moved = PutAsideIn(place.Folder(), place.Name(), aside))
         return moved;
@@ -535,9 +525,7 @@ int PutAside(const std::string& path, std::string& asidePath)
 int OpenLogForAppending(const std::string& path, mode_t mode, std::string& note, std::string& refusal)
 {
     TrustedPath place;
-    const int walked = place.Walk(path, false);
-    if (walked != 0) {
-        refusal = place.Refusal();
+    if (const int walked = place.WalkToName(path, refusal)) {
         errno = walked;
         return -1;
     }

@@ -249,6 +249,22 @@ int TrustedPath::WalkKept(const std::string& path)
     return Walk(path, false, true);
 }
 
+int TrustedPath::WalkToName(const std::string& path, std::string& refusal)
+{
+    const int walked = Walk(path, false, false);
+    if (walked == EPERM)
+        refusal = refusal_;
+    return walked;
+}
+
+int TrustedPath::WalkToNameReporting(const std::string& path)
+{
+    const int walked = Walk(path, false, false);
+    if (walked == EPERM)
+        ReportRefusal(refusal_);
+    return walked;
+}
+
 int TrustedPath::Walk(const std::string& path, bool followLast, bool kept)
 {
     Reset();
@@ -520,10 +536,7 @@ void ReportRefusal(const std::string& refusal)
 int CheckNameChange(const std::string& path)
 {
     TrustedPath place;
-    if (place.Walk(path, false) != EPERM)
-        return 0;
-    ReportRefusal(place.Refusal());
-    return EPERM;
+    return place.WalkToNameReporting(path) == EPERM ? EPERM : 0;
 }
 
 int CheckWrite(const std::string& path)

@@ -60,6 +60,13 @@ public:
     // only by the administrators' groups 0 and 80; see OthersByAccess). EPERM with Refusal() naming
     // the path and the folder or link otherwise; EINVAL for a relative path.
     int WalkKept(const std::string& path);
+    // Walks to the path's last name as Walk does without following it, for a caller that hands
+    // the refusal on: Walk's answer, refusal receiving Refusal() where that is EPERM (and left as
+    // it was otherwise). EINVAL, a path without a last name, is the caller's to answer as its
+    // operation must (EEXIST, ENOTDIR, EISDIR).
+    int WalkToName(const std::string& path, std::string& refusal);
+    // The same for a caller that reports the refusal (ReportRefusal) instead.
+    int WalkToNameReporting(const std::string& path);
 
     // After a Walk: whether the object at the last name may be written, replaced or given another
     // mode, owner or attribute. EPERM with Refusal() when the folder is one that others can write

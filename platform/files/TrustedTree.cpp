@@ -92,10 +92,7 @@ int EmptyOpenFolder(int folder, dev_t device)
 // path names no folder).
 int OpenFolder(TrustedPath& place, const std::string& path, std::string& refusal)
 {
-    const int walked = place.Walk(path, false);
-    if (walked == EPERM)
-        refusal = place.Refusal();
-    if (walked != 0) {
+    if (const int walked = place.WalkToName(path, refusal)) {
         errno = walked == EINVAL ? ENOTDIR : walked;
         return -1;
     }
@@ -333,10 +330,7 @@ int RemoveFolderMadeByRun(const std::string& path, const ObjectIdentity* made, c
 int RemoveFileMadeByRun(const std::string& path, const struct timespec* began, std::string& refusal)
 {
     TrustedPath place;
-    const int walked = place.Walk(path, false);
-    if (walked == EPERM)
-        refusal = place.Refusal();
-    if (walked != 0)
+    if (const int walked = place.WalkToName(path, refusal))
         return walked == ENOENT ? 0 : walked;
     const Descriptor object(openat(place.Folder(), place.Name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status;
