@@ -3,6 +3,7 @@
 #include "platform/files/AccessControlList.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/DiskNames.h"
+#include "platform/files/FolderEntries.h"
 #include "platform/files/RemadeFolders.h"
 #include "platform/files/TrustedPath.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -115,9 +117,9 @@ std::string Unescaped(const std::string& text)
     return plain;
 }
 
-// A folder of the file system of the device, opened to find objects of it by their handles: -1
+// A folder of the file system of the device, opened to find objects of it by their handles: none
 // where none is mounted here.
-int OpenMountOf(std::uint64_t device)
+Descriptor OpenMountOf(std::uint64_t device)
 {
     std::ifstream table("/proc/self/mountinfo");
     for (std::string line; std::getline(table, line);) {
@@ -127,34 +129,32 @@ int OpenMountOf(std::uint64_t device)
         if (!(fields >> id >> parent >> numbers >> root >> point) ||
             std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) != 2 || makedev(major, minor) != device)
             continue;
-        const int fd = open(Unescaped(point).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        Descriptor fd(open(Unescaped(point).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat status;
-        if (fd >= 0 && fstat(fd, &status) == 0 && status.st_dev == device)
+        if (fd.IsOpen() && fstat(fd.get(), &status) == 0 && status.st_dev == device)
             return fd;
-        if (fd >= 0)
-            close(fd);
     }
-    return -1;
+    return Descriptor();
 }
 
-// The object of the handle (O_PATH, a link itself): the descriptor, or -1 with errno (ESTALE
-// where the object is gone; anything else where handles cannot be used here).
-int OpenHandle(const ObjectIdentity& object)
+// The object of the handle (O_PATH, a link itself), or none with errno set (ESTALE where the
+// object is gone; anything else where handles cannot be used here).
+Descriptor OpenHandle(const ObjectIdentity& object)
 {
     std::vector<unsigned char> storage;
     if (!ParseHandle(object.handle, storage)) {
         errno = EINVAL;
-        return -1;
+        return Descriptor();
     }
-    const int mount = OpenMountOf(object.device);
-    if (mount < 0) {
+    Descriptor mount = OpenMountOf(object.device);
+    if (!mount.IsOpen()) {
         errno = ENODEV;
-        return -1;
+        return Descriptor();
     }
-    const int fd = open_by_handle_at(mount, reinterpret_cast<struct file_handle*>(storage.data()),
-                                     O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    Descriptor fd(open_by_handle_at(mount.get(), reinterpret_cast<struct file_handle*>(storage.data()),
+                                    O_PATH | O_NOFOLLOW | O_CLOEXEC));
     const int error = errno;
-    close(mount);
+    mount.reset();
     errno = error;
     return fd;
 }
@@ -185,20 +185,15 @@ std::string FolderPathOf(const std::string& path)
 // Whether the folder opened holds nothing.
 bool IsEmptyFolder(int fd)
 {
-    const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
-    if (entries == nullptr) {
-        if (listing >= 0)
-            close(listing);
+    FolderEntries entries(Descriptor(openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!entries.IsOpen())
         return false;
-    }
     bool empty = true;
-    while (const struct dirent* entry = readdir(entries)) {
+    while (const struct dirent* entry = entries.Next()) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
             empty = false;
     }
-    closedir(entries);
     return empty;
 }
 
@@ -243,40 +238,31 @@ bool MadeSince(int folder, const char* name, const struct timespec& since)
 
 ChangedObject::ChangedObject() = default;
 
-ChangedObject::~ChangedObject()
-{
-    Close();
-    if (heldFolder_ >= 0)
-        close(heldFolder_);
-}
+ChangedObject::~ChangedObject() = default;
 
 void ChangedObject::Close()
 {
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = -1;
+    fd_.reset();
 }
 
 int ChangedObject::Open(const std::string& path)
 {
     Close();
-    const int fd = OpenForChange(path, false);
-    if (fd < 0)
+    Descriptor fd(OpenForChange(path, false));
+    if (!fd.IsOpen())
         return errno;
-    if (const int error = Take(fd))
+    if (const int error = Take(std::move(fd)))
         return error;
-    identity_ = ObjectIdentity{status_.st_dev, status_.st_ino, FindingOf(fd_)};
+    identity_ = ObjectIdentity{status_.st_dev, status_.st_ino, FindingOf(fd_.get())};
     return 0;
 }
 
-int ChangedObject::Take(int fd)
+int ChangedObject::Take(Descriptor fd)
 {
-    const int error = fstat(fd, &status_) != 0 ? errno : S_ISLNK(status_.st_mode) ? ELOOP : 0;
-    if (error != 0) {
-        close(fd);
+    const int error = fstat(fd.get(), &status_) != 0 ? errno : S_ISLNK(status_.st_mode) ? ELOOP : 0;
+    if (error != 0)
         return error;
-    }
-    fd_ = fd;
+    fd_ = std::move(fd);
     return 0;
 }
 
@@ -284,16 +270,14 @@ int ChangedObject::FindByHandle(const ObjectIdentity& object)
 {
     if (FindingPart(object.handle, 'H').empty())
         return ENOTSUP;
-    const int fd = OpenHandle(object);
-    if (fd < 0 && errno != ESTALE)
+    Descriptor fd = OpenHandle(object);
+    if (!fd.IsOpen() && errno != ESTALE)
         return ENOTSUP;
     // A folder or file removed since has no name left; one that took its inode has another handle.
     struct stat status;
-    if (fd >= 0 && fstat(fd, &status) == 0 && status.st_dev == object.device && status.st_ino == object.inode &&
-        status.st_nlink > 0)
-        return Take(fd);
-    if (fd >= 0)
-        close(fd);
+    if (fd.IsOpen() && fstat(fd.get(), &status) == 0 && status.st_dev == object.device &&
+        status.st_ino == object.inode && status.st_nlink > 0)
+        return Take(std::move(fd));
     return ESTALE;
 }
 
@@ -314,7 +298,7 @@ int ChangedObject::OpenChanged(const std::string& path, const ObjectIdentity& ob
         return found;
     if (const int error = Open(path))
         return error;
-    if (status_.st_dev == object.device && status_.st_ino == object.inode && SameBirth(fd_, object))
+    if (status_.st_dev == object.device && status_.st_ino == object.inode && SameBirth(fd_.get(), object))
         return 0;
     ReportRefusal("Refused to give back " + value + " of \"" + path + "\": it leads now to " + DescribeObject(status_) +
                   ", not to what that was read from");
@@ -339,20 +323,20 @@ int ChangedObject::OpenToRemove(const std::string& path)
         return error;
     folderIdentity_ = ObjectIdentity{folderStatus_.st_dev, folderStatus_.st_ino, FindingOf(place_->Folder())};
     // Not judged as an object to write: removing a name is the business of the folders that hold it.
-    const int fd = openat(place_->Folder(), place_->Name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    return fd < 0 ? errno : Take(fd);
+    Descriptor fd(openat(place_->Folder(), place_->Name().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return !fd.IsOpen() ? errno : Take(std::move(fd));
 }
 
 int ChangedObject::RemoveFolder()
 {
-    if (fd_ < 0 || !place_)
+    if (!fd_.IsOpen() || !place_)
         return EBADF;
     if (unlinkat(place_->Folder(), place_->Name().c_str(), AT_REMOVEDIR) != 0)
         return errno;
     NoteNameChange(path_, false, place_->Folder());
     // No name is left to a folder removed: one that still has a name is not what went.
     struct stat opened;
-    if (fstat(fd_, &opened) == 0 && opened.st_nlink == 0)
+    if (fstat(fd_.get(), &opened) == 0 && opened.st_nlink == 0)
         return 0;
     ReportRefusal("Refused to keep the mode and owner of \"" + path_ + "\", read from " + DescribeObject(status_) +
                   ", to give back: what was removed is another object, put at its name since");
@@ -370,11 +354,8 @@ int ChangedObject::OpenHolder(const std::string& path, const ObjectIdentity& hol
             return name.empty() ? EEXIST : ENOTDIR;
         }
         folderStatus_ = status_;
-        if (heldFolder_ >= 0)
-            close(heldFolder_);
-        heldFolder_ = fd_;
-        fd_ = -1;
-        folder = heldFolder_;
+        heldFolder_ = std::move(fd_);
+        folder = heldFolder_.get();
         return 0;
     }
     if (found == ESTALE) {
@@ -456,8 +437,8 @@ int ChangedObject::OpenFolderMadeAgain(const std::string& path, const ObjectIden
             return errno;
         NoteNameChange(path, true, folder);
     }
-    const int fd = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    error = fd < 0 ? errno : Take(fd);
+    Descriptor fd(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    error = !fd.IsOpen() ? errno : Take(std::move(fd));
     if (error != 0 && error != ELOOP)
         return error;
     // Another user who can write the folder may have put an object of his, or a folder he took
@@ -474,9 +455,9 @@ int ChangedObject::OpenFolderMadeAgain(const std::string& path, const ObjectIden
     const bool madeHere =
         error != ELOOP && S_ISDIR(status_.st_mode) &&
         (make ? status_.st_uid == geteuid() && (status_.st_mode & 07777) == 0700 && status_.st_nlink == 2 &&
-                    IsEmptyFolder(fd_) && BornSince(fd_, before)
+                    IsEmptyFolder(fd_.get()) && BornSince(fd_.get(), before)
               : given || ((status_.st_uid == geteuid() || status_.st_uid == owner) && remade != nullptr &&
-                          remade->RunBegan() != nullptr && MadeSince(fd_, "", *remade->RunBegan())));
+                          remade->RunBegan() != nullptr && MadeSince(fd_.get(), "", *remade->RunBegan())));
     if (!madeHere) {
         ReportRefusal("Refused to give back " + value + " of \"" + path + "\": it leads now to " +
                       DescribeObject(status_) +
@@ -485,31 +466,31 @@ int ChangedObject::OpenFolderMadeAgain(const std::string& path, const ObjectIden
         return EPERM;
     }
     if (RemadeFolders* const remade = RemadeFolders::InForce())
-        remade->Note(path, ObjectIdentity{status_.st_dev, status_.st_ino, FindingOf(fd_)});
+        remade->Note(path, ObjectIdentity{status_.st_dev, status_.st_ino, FindingOf(fd_.get())});
     return 0;
 }
 
 int ChangedObject::ChangeMode(mode_t mode)
 {
-    return fd_ < 0 ? EBADF : ChangeModeOf(fd_, mode & 07777);
+    return !fd_.IsOpen() ? EBADF : ChangeModeOf(fd_.get(), mode & 07777);
 }
 
 int ChangedObject::ChangeOwner(uid_t owner, gid_t group, mode_t mode, bool& modeKept)
 {
     modeKept = true;
-    if (fd_ < 0)
+    if (!fd_.IsOpen())
         return EBADF;
-    if (const int error = ChangeOwnerOf(fd_, owner, group))
+    if (const int error = ChangeOwnerOf(fd_.get(), owner, group))
         return error;
     struct stat after;
-    if (fstat(fd_, &after) != 0 || (after.st_mode & 07777) != (mode & 07777))
-        modeKept = ChangeModeOf(fd_, mode & 07777) == 0;
+    if (fstat(fd_.get(), &after) != 0 || (after.st_mode & 07777) != (mode & 07777))
+        modeKept = ChangeModeOf(fd_.get(), mode & 07777) == 0;
     return 0;
 }
 
 std::string ChangedObject::OthersWhoCanWrite() const
 {
-    return fd_ < 0 ? OthersByMode(status_) : OthersByAccess(fd_, status_);
+    return !fd_.IsOpen() ? OthersByMode(status_) : OthersByAccess(fd_.get(), status_);
 }
 
 mode_t ChangedObject::ModeKeptAcrossOwnerChange() const
@@ -541,7 +522,7 @@ mode_t SetIdKept(const ChangedObject& changed, uid_t owner, mode_t mode, bool& s
 bool ObjectGone(const std::string& path, const ObjectIdentity& object)
 {
     if (!FindingPart(object.handle, 'H').empty()) {
-        const Descriptor found(OpenHandle(object));
+        const Descriptor found = OpenHandle(object);
         struct stat status;
         if (found.IsOpen())
             return fstat(found.get(), &status) != 0 || status.st_nlink == 0;

@@ -12,6 +12,8 @@
 // in that one's place), through the descriptor of the folder made.
 #pragma once
 
+#include "platform/files/Descriptor.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -115,7 +117,7 @@ private:
     void Close();
     // Keeps the descriptor opened, with its status: 0; else it is closed, and the errno value
     // (ELOOP for a symbolic link, whose status is then Status()).
-    int Take(int fd);
+    int Take(Descriptor fd);
     // Walks to the folder of the path's last name, held open in place_: 0 or the errno value
     // (EPERM, the refusal reported).
     int WalkToName(const std::string& path);
@@ -138,11 +140,11 @@ private:
     int OpenFolderMadeAgain(const std::string& path, const ObjectIdentity& holder, mode_t mode, uid_t owner,
                             gid_t group, bool make);
 
-    int fd_ = -1;
+    Descriptor fd_;
     struct stat status_ = {};
     ObjectIdentity identity_;
     std::unique_ptr<TrustedPath> place_;
-    int heldFolder_ = -1;  // the folder found by its handle, where MakeFolder makes the folder
+    Descriptor heldFolder_;  // the folder found by its handle, where MakeFolder makes the folder
     std::string path_;
     struct stat folderStatus_ = {};
     ObjectIdentity folderIdentity_;

@@ -1,5 +1,7 @@
 #include "platform/files/DiskImages.h"
 
+#include "platform/files/Descriptor.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -209,11 +211,10 @@ bool ISOImageCutShort(const std::string& imagePath, off_t fileSize, std::string&
 {
     const off_t kDescriptorOffset = 16 * 2048;
     unsigned char descriptor[132];
-    const int fd = open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor fd(open(imagePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen())
         return false;
-    const ssize_t got = pread(fd, descriptor, sizeof(descriptor), kDescriptorOffset);
-    close(fd);
+    const ssize_t got = pread(fd.get(), descriptor, sizeof(descriptor), kDescriptorOffset);
     if (got != static_cast<ssize_t>(sizeof(descriptor)) || descriptor[0] != 1 ||
         std::memcmp(descriptor + 1, "CD001", 5) != 0)
         return false;
@@ -341,10 +342,8 @@ bool FollowedLeadsOutside(int top, const std::string& name)
     struct open_how how = {};
     how.flags = O_PATH | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const long fd = syscall(SYS_openat2, top, name.c_str(), &how, sizeof(how));
-    if (fd >= 0)
-        close(static_cast<int>(fd));
-    return fd < 0 && errno == EXDEV;
+    const Descriptor fd(static_cast<int>(syscall(SYS_openat2, top, name.c_str(), &how, sizeof(how))));
+    return !fd.IsOpen() && errno == EXDEV;
 }
 
 // Whether the image's link at name (below its top, as "a/b/link") with the text target leads out
@@ -366,15 +365,14 @@ bool LaidOutLinksStayInside(const std::string& folder, const std::vector<std::pa
 {
     if (links.empty())
         return true;
-    const int top = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (top < 0) {
+    const Descriptor top(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!top.IsOpen()) {
         error = "cannot read " + folder + ": " + std::strerror(errno);
         return false;
     }
     bool inside = true;
     for (auto link = links.begin(); inside && link != links.end(); ++link)
-        inside = !LeadsOutside(top, link->first, link->second, error);
-    close(top);
+        inside = !LeadsOutside(top.get(), link->first, link->second, error);
     return inside;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/files/DiskNames.h"
 
+#include "platform/files/FolderEntries.h"
 #include "platform/files/Rename.h"
 #include "platform/files/TrustedPath.h"
 #include "platform/files/Volumes.h"
@@ -18,6 +19,7 @@
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -105,26 +107,19 @@ FolderNames* NamesOf(const std::string& folder, const struct stat& info, int fol
     // A change by another process within a tick of the folder's time as read here would leave
     // that time as it is: such names hold for this lookup only, and the next one reads again.
     const std::int64_t readAt = Now();
-    DIR* directory = nullptr;
-    if (folderFd < 0) {
-        directory = opendir(folder.c_str());
-    } else {
-        const int readable = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (readable >= 0 && (directory = fdopendir(readable)) == nullptr)
-            close(readable);
-    }
-    if (directory == nullptr)
+    FolderEntries directory(Descriptor(folderFd < 0 ? open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                                    : openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!directory.IsOpen())
         return nullptr;
     struct stat read;
-    if (fstat(dirfd(directory), &read) != 0)
+    if (fstat(directory.Folder(), &read) != 0)
         read = info;
     FolderNames names;
     names.path = folder;
     Remember(names, read);
     names.trustedUntil = Nanoseconds(read.st_mtim) + OneTick(read.st_mtim) <= readAt ? kTrustedForever : 0;
-    while (struct dirent* entry = readdir(directory))
+    while (const struct dirent* entry = directory.Next())
         names.byKey.emplace(UnicodeText::CaseFoldedKey(entry->d_name), entry->d_name);
-    closedir(directory);
     gFolders.push_front(std::move(names));
     if (gFolders.size() > kKeptFolders)
         gFolders.pop_back();
@@ -366,34 +361,25 @@ std::vector<std::weak_ptr<HeldFolder> > gHeld;
 
 }  // namespace
 
-HeldFolder::HeldFolder(const std::string& path, int fd, const struct stat& status)
-    : path_(path), fd_(fd), device_(status.st_dev), inode_(status.st_ino)
+HeldFolder::HeldFolder(const std::string& path, Descriptor fd, const struct stat& status)
+    : path_(path), fd_(std::move(fd)), device_(status.st_dev), inode_(status.st_ino)
 {
 }
 
 std::shared_ptr<HeldFolder> HeldFolder::Open(const std::string& path,
                                              const std::function<bool(const struct stat&)>& trusted)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode) || !trusted(status)) {
-        close(fd);
+    if (!fd.IsOpen() || fstat(fd.get(), &status) != 0 || !S_ISDIR(status.st_mode) || !trusted(status))
         return nullptr;
-    }
-    std::shared_ptr<HeldFolder> held(new HeldFolder(path, fd, status));
+    std::shared_ptr<HeldFolder> held(new HeldFolder(path, std::move(fd), status));
     std::lock_guard<std::mutex> lock(gHeldMutex);
     gHeld.erase(std::remove_if(gHeld.begin(), gHeld.end(),
                                [](const std::weak_ptr<HeldFolder>& known) { return known.expired(); }),
                 gHeld.end());
     gHeld.push_back(held);
     return held;
-}
-
-HeldFolder::~HeldFolder()
-{
-    close(fd_);
 }
 
 int HeldFolder::LookAtPath(struct stat& status) const
@@ -406,7 +392,7 @@ int HeldFolder::LookAtPath(struct stat& status) const
 bool HeldFolder::Linked() const
 {
     struct stat status;
-    return fstat(fd_, &status) == 0 && status.st_nlink > 0;
+    return fstat(fd_.get(), &status) == 0 && status.st_nlink > 0;
 }
 
 int HeldFolder::CheckedAtPath() const
@@ -445,9 +431,9 @@ int HeldFolder::FindName(const std::string& name) const
     if (!known) {
         // Looked at by the folder's time once in each run (and at every call outside one).
         struct stat status;
-        if (fstat(fd_, &status) != 0)
+        if (fstat(fd_.get(), &status) != 0)
             return ENOENT;
-        const int answer = platform::FindName(path_, name, &status, fd_);
+        const int answer = platform::FindName(path_, name, &status, fd_.get());
         if (answer != ENOENT)
             namesRun_.store(run);
         return answer;
@@ -465,7 +451,7 @@ int HeldFolder::MoveIn(const std::string& from, const std::string& name) const
 int HeldFolder::MoveIn(int fromFolderFd, const std::string& fromName, const std::string& from,
                        const std::string& name) const
 {
-    if (const int error = RenameNoReplaceInto(fromFolderFd, fromName, from, fd_, path_, name))
+    if (const int error = RenameNoReplaceInto(fromFolderFd, fromName, from, fd_.get(), path_, name))
         return error;
     NoteNameChange(from, false);
     // The new name joins the names FindName keeps; the folder's time is left as it was read, so
@@ -482,7 +468,8 @@ int HeldFolder::MoveIn(int fromFolderFd, const std::string& fromName, const std:
 
 int HeldFolder::Remove(const std::string& name) const
 {
-    if (unlinkat(fd_, name.c_str(), 0) != 0 && (errno != EISDIR || unlinkat(fd_, name.c_str(), AT_REMOVEDIR) != 0))
+    if (unlinkat(fd_.get(), name.c_str(), 0) != 0 &&
+        (errno != EISDIR || unlinkat(fd_.get(), name.c_str(), AT_REMOVEDIR) != 0))
         return errno;
     // Removals come one after another when a run ends, and no name is looked up among them: the
     // folder's names are read again at the next lookup instead of being kept up to date for each.

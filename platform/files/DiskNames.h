@@ -3,6 +3,8 @@
 // the Linux file system beneath it does not, so every lookup goes through OnDiskPath first.
 #pragma once
 
+#include "platform/files/Descriptor.h"
+
 #include <sys/stat.h>
 
 #include <atomic>
@@ -65,7 +67,6 @@ public:
     // trusted accepts the status of what was opened: null otherwise.
     static std::shared_ptr<HeldFolder> Open(const std::string& path,
                                             const std::function<bool(const struct stat&)>& trusted);
-    ~HeldFolder();
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
 
@@ -99,10 +100,10 @@ public:
     int Remove(const std::string& name) const;
 
 private:
-    HeldFolder(const std::string& path, int fd, const struct stat& status);
+    HeldFolder(const std::string& path, Descriptor fd, const struct stat& status);
 
     std::string path_;
-    int fd_;
+    Descriptor fd_;
     dev_t device_;
     ino_t inode_;
     mutable std::atomic<std::uint64_t> checkedRun_{0};  // the run in which CheckedAtPath last found it

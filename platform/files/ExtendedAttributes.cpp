@@ -1,6 +1,7 @@
 #include "platform/files/ExtendedAttributes.h"
 
 #include "platform/FaultInjection.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/TrustedPath.h"
 
 #include <fcntl.h>
@@ -74,14 +75,12 @@ int SetExtendedAttribute(const std::string& path, const std::string& name, const
     if (const int injected = InjectedFault("setxattr", path))
         return injected;
     // Set on the object judged, not on what is put at its name meanwhile.
-    const int object = OpenForChange(path, true);
-    if (object < 0)
+    const Descriptor object(OpenForChange(path, true));
+    if (!object.IsOpen())
         return Normalise(errno);
-    const int error = setxattr(DescriptorPath(object).c_str(), name.c_str(), value.data(), value.size(), 0) == 0
-                          ? 0
-                          : Normalise(errno);
-    close(object);
-    return error;
+    return setxattr(DescriptorPath(object.get()).c_str(), name.c_str(), value.data(), value.size(), 0) == 0
+               ? 0
+               : Normalise(errno);
 }
 
 int SetExtendedAttribute(int fd, const std::string& name, const std::string& value)
@@ -93,12 +92,10 @@ int SetExtendedAttribute(int fd, const std::string& name, const std::string& val
 
 int RemoveExtendedAttribute(const std::string& path, const std::string& name)
 {
-    const int object = OpenForChange(path, true);
-    if (object < 0)
+    const Descriptor object(OpenForChange(path, true));
+    if (!object.IsOpen())
         return Normalise(errno);
-    const int error = removexattr(DescriptorPath(object).c_str(), name.c_str()) == 0 ? 0 : Normalise(errno);
-    close(object);
-    return error;
+    return removexattr(DescriptorPath(object.get()).c_str(), name.c_str()) == 0 ? 0 : Normalise(errno);
 }
 
 std::string ExtendedAttributeErrorText(int error)
@@ -121,11 +118,10 @@ bool FolderSupportsExtendedAttributes(const std::string& folder)
     std::string pattern = folder + "/.xattr-probeXXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
+    const Descriptor fd(mkstemp(name.data()));
+    if (!fd.IsOpen())
         return false;
-    const bool supported = fsetxattr(fd, "user.probe", "1", 1, 0) == 0;
-    close(fd);
+    const bool supported = fsetxattr(fd.get(), "user.probe", "1", 1, 0) == 0;
     unlink(name.data());
     return supported;
 }

@@ -1,5 +1,6 @@
 #include "platform/files/FileAlias.h"
 
+#include "platform/files/Descriptor.h"
 #include "platform/files/Volumes.h"
 #include "platform/formats/PropertyList.h"
 
@@ -262,19 +263,18 @@ int FileAlias::Resolve(const std::string& startingPoint, std::string& path) cons
     // Moved within its volume: the kernel finds the object by its handle (opening by handle
     // needs the right to search any folder, so this step is skipped without it).
     if (!handle_.empty() && !handleRoot.empty()) {
-        const int mountFd = open(handleRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (mountFd >= 0) {
+        const Descriptor mountFd(open(handleRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (mountFd.IsOpen()) {
             KernelHandle buffer;
             buffer.bytes = static_cast<unsigned int>(handle_.size());
             buffer.type = handleType_;
             std::memcpy(buffer.data, handle_.data(), handle_.size());
-            const int fd = open_by_handle_at(mountFd, reinterpret_cast<struct file_handle*>(&buffer), O_PATH | O_CLOEXEC);
-            close(mountFd);
-            if (fd >= 0) {
+            const Descriptor fd(
+                open_by_handle_at(mountFd.get(), reinterpret_cast<struct file_handle*>(&buffer), O_PATH | O_CLOEXEC));
+            if (fd.IsOpen()) {
                 char linkText[PATH_MAX];
-                const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+                const std::string procPath = "/proc/self/fd/" + std::to_string(fd.get());
                 const ssize_t length = readlink(procPath.c_str(), linkText, sizeof(linkText));
-                close(fd);
                 if (length > 0 && static_cast<std::size_t>(length) < sizeof(linkText)) {
                     const std::string found(linkText, static_cast<std::size_t>(length));
                     // A removed object reads as "path (deleted)", which names nothing or something else.

@@ -1,5 +1,8 @@
 #include "platform/files/FileTree.h"
 
+#include "platform/files/Descriptor.h"
+#include "platform/files/FolderEntries.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,29 +10,29 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
-// Counts below the open folder, which it closes. The entry types come with the names, so a tree
-// costs a few reads per folder and none per file.
-std::size_t CountBelow(int folder)
+// Counts below the open folder (none: 0), which it closes. The entry types come with the names,
+// so a tree costs a few reads per folder and none per file.
+std::size_t CountBelow(Descriptor folder)
 {
-    DIR* listing = fdopendir(folder);
-    if (listing == nullptr) {
-        close(folder);
+    FolderEntries listing(std::move(folder));
+    if (!listing.IsOpen())
         return 0;
-    }
     std::size_t count = 0;
-    while (const dirent* entry = readdir(listing)) {
+    while (const dirent* entry = listing.Next()) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {
             struct stat info;
-            if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            if (fstatat(listing.Folder(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             type = S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
         }
@@ -37,60 +40,67 @@ std::size_t CountBelow(int folder)
             ++count;
             continue;
         }
-        const int child = openat(dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child >= 0)
-            count += CountBelow(child);
+        count += CountBelow(
+            Descriptor(openat(listing.Folder(), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)));
     }
-    closedir(listing);
     return count;
 }
 
-// The open regular file at the path, not through a link; -1 for anything else.
-int OpenRegularFile(const std::string& path, struct stat& info)
+// The open regular file at the path, not through a link; none for anything else.
+Descriptor OpenRegularFile(const std::string& path, struct stat& info)
 {
     // Not blocking: a named pipe in place of the file is refused instead of waited on.
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return -1;
-    }
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.IsOpen() && (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)))
+        fd.reset();
     return fd;
+}
+
+// A stream closed when its owner goes, and with it the file it took over.
+struct StreamClose {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+typedef std::unique_ptr<std::FILE, StreamClose> Stream;
+
+// A stream that reads the open file and takes it over; null where none can be made (the file
+// stays the caller's then).
+Stream ReadingStream(Descriptor& fd)
+{
+    Stream stream(fdopen(fd.get(), "rb"));
+    if (stream)
+        fd.release();  // the stream's own now, closed with it
+    return stream;
 }
 
 }  // namespace
 
 std::size_t CountFilesInTree(const std::string& folder)
 {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd < 0 ? 0 : CountBelow(fd);
+    return CountBelow(Descriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
 }
 
 bool CompareFileContents(const std::string& first, const std::string& second, bool& same)
 {
     struct stat firstInfo;
     struct stat secondInfo;
-    const int a = OpenRegularFile(first, firstInfo);
-    if (a < 0)
+    Descriptor a = OpenRegularFile(first, firstInfo);
+    if (!a.IsOpen())
         return false;
-    const int b = OpenRegularFile(second, secondInfo);
-    if (b < 0) {
-        close(a);
+    Descriptor b = OpenRegularFile(second, secondInfo);
+    if (!b.IsOpen())
         return false;
-    }
     // Streams read whole blocks (they go on after a short read), so blocks compare as they are.
-    std::FILE* left = fdopen(a, "rb");
-    std::FILE* right = left != nullptr ? fdopen(b, "rb") : nullptr;
-    bool readable = left != nullptr && right != nullptr;
+    const Stream left = ReadingStream(a);
+    const Stream right = left ? ReadingStream(b) : Stream();
+    bool readable = left && right;
     bool equal = firstInfo.st_size == secondInfo.st_size;
     if (readable && equal && !(firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino)) {
         std::vector<char> leftBlock(65536);
         std::vector<char> rightBlock(leftBlock.size());
         for (;;) {
-            const std::size_t leftCount = std::fread(leftBlock.data(), 1, leftBlock.size(), left);
-            const std::size_t rightCount = std::fread(rightBlock.data(), 1, rightBlock.size(), right);
-            if (std::ferror(left) || std::ferror(right)) {
+            const std::size_t leftCount = std::fread(leftBlock.data(), 1, leftBlock.size(), left.get());
+            const std::size_t rightCount = std::fread(rightBlock.data(), 1, rightBlock.size(), right.get());
+            if (std::ferror(left.get()) || std::ferror(right.get())) {
                 readable = false;
                 break;
             }
@@ -102,14 +112,6 @@ bool CompareFileContents(const std::string& first, const std::string& second, bo
                 break;
         }
     }
-    if (left != nullptr)
-        std::fclose(left);
-    else
-        close(a);
-    if (right != nullptr)
-        std::fclose(right);
-    else
-        close(b);
     if (!readable)
         return false;
     same = equal;

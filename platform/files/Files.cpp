@@ -2,6 +2,7 @@
 
 #include "platform/FaultInjection.h"
 #include "platform/Folders.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/TrustedFiles.h"
 #include "platform/files/TrustedPath.h"
 
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <utility>
 
 namespace platform {
 
@@ -34,14 +36,13 @@ bool ReadUntilEnd(int fd, const ByteSink& sink)
 namespace {
 
 // Reads what is left of the open file, and closes it; the bytes stay as they were on failure.
-bool ReadToEnd(int fd, std::string& bytes)
+bool ReadToEnd(Descriptor fd, std::string& bytes)
 {
     std::string content;
-    const bool whole = ReadUntilEnd(fd, [&content](const char* piece, std::size_t size) {
+    const bool whole = ReadUntilEnd(fd.get(), [&content](const char* piece, std::size_t size) {
         content.append(piece, size);
         return true;
     });
-    close(fd);
     if (whole)
         bytes.swap(content);
     return whole;
@@ -53,21 +54,17 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
     // Not blocking: a named pipe in place of the file is refused below instead of waiting for a
     // writer that never comes.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+    if (!fd.IsOpen() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    }
-    return ReadToEnd(fd, bytes);
+    return ReadToEnd(std::move(fd), bytes);
 }
 
 bool ReadKeptFile(const std::string& path, std::string& bytes, std::string& refusal)
 {
-    const int fd = OpenKeptFile(path, O_RDONLY, refusal);
-    return fd >= 0 && ReadToEnd(fd, bytes);
+    Descriptor fd(OpenKeptFile(path, O_RDONLY, refusal));
+    return fd.IsOpen() && ReadToEnd(std::move(fd), bytes);
 }
 
 namespace {
@@ -127,7 +124,7 @@ std::string RefusedTakenName(const TrustedPath& place, const std::string& tempor
 // with the refusal, when another user's object took the temporary name and was renamed (or was
 // about to be) in the new file's place: it is removed. A file made as another user (asAnotherUser,
 // see UserDomainIdentity) keeps that user as its owner.
-int FillAndRename(const TrustedPath& place, int fd, const std::string& temporary, const struct stat* replaced,
+int FillAndRename(const TrustedPath& place, Descriptor fd, const std::string& temporary, const struct stat* replaced,
                   mode_t keptBits, bool asAnotherUser, const std::function<bool(const ByteSink& write)>& produce,
                   std::string& refusal)
 {
@@ -141,7 +138,7 @@ int FillAndRename(const TrustedPath& place, int fd, const std::string& temporary
     if (replaced != nullptr) {
         mode = replaced->st_mode & keptBits;
         if (!asAnotherUser && (replaced->st_uid != geteuid() || replaced->st_gid != getegid()) &&
-            fchown(fd, replaced->st_uid, replaced->st_gid) != 0 && geteuid() == 0)
+            fchown(fd.get(), replaced->st_uid, replaced->st_gid) != 0 && geteuid() == 0)
             failed();
     }
 
@@ -153,32 +150,31 @@ int FillAndRename(const TrustedPath& place, int fd, const std::string& temporary
             gathered.append(bytes, size);
             return true;
         }
-        if (!WriteAll(fd, gathered.data(), gathered.size()))
+        if (!WriteAll(fd.get(), gathered.data(), gathered.size()))
             return false;
         gathered.clear();
         if (size >= kGathered)
-            return WriteAll(fd, bytes, size);
+            return WriteAll(fd.get(), bytes, size);
         gathered.append(bytes, size);
         return true;
     };
     try {
         errno = 0;
-        if (error == 0 && (fchmod(fd, mode) != 0 || !produce(sink)))
+        if (error == 0 && (fchmod(fd.get(), mode) != 0 || !produce(sink)))
             failed();
     } catch (const std::exception&) {
         error = ENOMEM;  // out of memory, say: the new file goes, the old one stays
     }
     errno = 0;
-    if (error == 0 && (!WriteAll(fd, gathered.data(), gathered.size()) || fsync(fd) != 0))
+    if (error == 0 && (!WriteAll(fd.get(), gathered.data(), gathered.size()) || fsync(fd.get()) != 0))
         failed();
     // What is renamed into place is the file made here, not another name for something else.
     struct stat made;
-    if (error == 0 && fstat(fd, &made) != 0) {
+    if (error == 0 && fstat(fd.get(), &made) != 0) {
         failed();
     } else if (error == 0 && made.st_nlink == 0) {
         // Where others can write, another object was renamed over the new file since it was made.
         refusal = RefusedTakenName(place, temporary, true, false);
-        close(fd);
         return EPERM;
     } else if (error == 0 && (!S_ISREG(made.st_mode) || made.st_nlink != 1)) {
         error = EMLINK;
@@ -194,12 +190,12 @@ int FillAndRename(const TrustedPath& place, int fd, const std::string& temporary
     if (error == 0 && (fstatat(folder, place.Name().c_str(), &placed, AT_SYMLINK_NOFOLLOW) != 0 ||
                        placed.st_dev != made.st_dev || placed.st_ino != made.st_ino)) {
         refusal = RefusedTakenName(place, temporary, true, true);
-        close(fd);
         return EPERM;
     }
     if (error != 0)
         unlinkat(folder, temporary.c_str(), 0);
-    if (close(fd) != 0 && error == 0)
+    // A write can still fail as the file is closed (a network file system reports it then).
+    if (!fd.Close() && error == 0)
         failed();
     return error;
 }
@@ -241,15 +237,15 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(const
     if (!identity.Taken())
         return false;
     std::string temporary;
-    const int fd = CreateUniqueFile(folder, place.Name() + ".new", temporary);
-    if (fd < 0)
+    Descriptor fd(CreateUniqueFile(folder, place.Name() + ".new", temporary));
+    if (!fd.IsOpen())
         return false;
     // Locked until it has its place: a copy that nobody holds was left by a writer that died,
     // and the next run removes it (RemoveIfAbandoned).
-    flock(fd, LOCK_EX | LOCK_NB);
+    flock(fd.get(), LOCK_EX | LOCK_NB);
     std::string refusal;
-    error = FillAndRename(place, fd, temporary, replacing ? &existing : nullptr, 07777, identity.Changed(), produce,
-                          refusal);
+    error = FillAndRename(place, std::move(fd), temporary, replacing ? &existing : nullptr, 07777, identity.Changed(),
+                          produce, refusal);
     if (!refusal.empty())
         ReportRefusal(refusal);
     return error == 0;
@@ -270,12 +266,13 @@ int WriteFileStaged(const std::string& path, const std::string& stagedName, cons
     const int folder = place.Folder();
     // The owner and mode come from the file replaced as it is opened, not from its name again.
     struct stat existing;
-    const int replaced = place.OpenObject();
-    if (replaced < 0 && errno != ENOENT)
-        return errno;
-    const bool replacing = replaced >= 0 && fstat(replaced, &existing) == 0 && S_ISREG(existing.st_mode);
-    if (replaced >= 0)
-        close(replaced);
+    bool replacing = false;
+    {
+        const Descriptor replaced(place.OpenObject());
+        if (!replaced.IsOpen() && errno != ENOENT)
+            return errno;
+        replacing = replaced.IsOpen() && fstat(replaced.get(), &existing) == 0 && S_ISREG(existing.st_mode);
+    }
 
     // Only the name of what a killed run left is removed: never what a link there leads to. A
     // folder there is no file of a run's: it is named, and stays.
@@ -288,8 +285,8 @@ int WriteFileStaged(const std::string& path, const std::string& stagedName, cons
                   "\", the name it is made by, is " + DescribeObject(found) + ", which stays there";
         return EPERM;
     }
-    const int fd = openat(folder, stagedName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    Descriptor fd(openat(folder, stagedName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.IsOpen()) {
         error = errno;
         if (error != EEXIST && error != ELOOP)
             return error;
@@ -299,7 +296,7 @@ int WriteFileStaged(const std::string& path, const std::string& stagedName, cons
     }
     const mode_t kept = 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
     return FillAndRename(
-        place, fd, stagedName, replacing ? &existing : nullptr, kept, false,
+        place, std::move(fd), stagedName, replacing ? &existing : nullptr, kept, false,
         [&bytes](const ByteSink& write) { return write(bytes.data(), bytes.size()); }, refusal);
 }
 

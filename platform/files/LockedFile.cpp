@@ -1,5 +1,6 @@
 #include "platform/files/LockedFile.h"
 
+#include "platform/files/Descriptor.h"
 #include "platform/files/TrustedFiles.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace platform {
 
@@ -21,12 +23,8 @@ namespace {
 
 bool SyncPath(const std::string& path, int flags)
 {
-    const int fd = open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = fsync(fd) == 0;
-    close(fd);
-    return synced;
+    const Descriptor fd(open(path.c_str(), flags | O_CLOEXEC));
+    return fd.IsOpen() && fsync(fd.get()) == 0;
 }
 
 std::string ParentOf(const std::string& path)
@@ -51,16 +49,16 @@ bool LockedFile::Create(const std::string& pattern, std::string& path)
     name.push_back('\0');
     // Not O_APPEND: records written with write(2) after the mapping go where the records end,
     // which may be before the end of the space reserved.
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
+    Descriptor fd(mkostemp(name.data(), O_CLOEXEC));
+    if (!fd.IsOpen())
         return false;
     // Nobody can have it yet: the name is new.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        fd.reset();
         unlink(name.data());
         return false;
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     path = name.data();
     return true;
 }
@@ -70,14 +68,10 @@ bool LockedFile::TakeOver(const std::string& path, std::string& untrusted)
     Close();
     untrusted.clear();
     // Whatever but a plain file that nobody else could have written is no journal of ours.
-    const int fd = OpenKeptFile(path, O_RDWR, untrusted);
-    if (fd < 0)
+    Descriptor fd(OpenKeptFile(path, O_RDWR, untrusted));
+    if (!fd.IsOpen() || flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return false;
-    }
-    fd_ = fd;
+    fd_ = std::move(fd);
     readOnly_ = true;
     return true;
 }
@@ -85,7 +79,7 @@ bool LockedFile::TakeOver(const std::string& path, std::string& untrusted)
 bool LockedFile::Append(const std::string& bytes)
 {
     // A NUL would end the records where it stands.
-    if (fd_ < 0 || readOnly_ || std::memchr(bytes.data(), 0, bytes.size()) != nullptr)
+    if (!fd_.IsOpen() || readOnly_ || std::memchr(bytes.data(), 0, bytes.size()) != nullptr)
         return false;
     const bool room = map_ != nullptr && mapped_ - end_ >= bytes.size();
     if (!room && (writeOnly_ || !Reserve(bytes.size())))
@@ -112,8 +106,8 @@ bool LockedFile::Reserve(std::size_t more)
     while (size - end_ < more)
         size += step;
     void* map = MAP_FAILED;
-    if (posix_fallocate(fd_, static_cast<off_t>(mapped_), static_cast<off_t>(size - mapped_)) == 0) {
-        map = map_ == nullptr ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
+    if (posix_fallocate(fd_.get(), static_cast<off_t>(mapped_), static_cast<off_t>(size - mapped_)) == 0) {
+        map = map_ == nullptr ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0)
                               : mremap(map_, mapped_, size, MREMAP_MAYMOVE);
     }
     if (map == MAP_FAILED) {
@@ -131,7 +125,7 @@ bool LockedFile::Write(const char* bytes, std::size_t size)
 {
     std::size_t written = 0;
     while (written < size) {
-        const ssize_t count = pwrite(fd_, bytes + written, size - written, static_cast<off_t>(end_ + written));
+        const ssize_t count = pwrite(fd_.get(), bytes + written, size - written, static_cast<off_t>(end_ + written));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -144,7 +138,7 @@ bool LockedFile::Write(const char* bytes, std::size_t size)
 
 bool LockedFile::Sync()
 {
-    if (fd_ < 0)
+    if (!fd_.IsOpen())
         return false;
     // The stores into a shared mapping are flushed through it; what went with write(2) (only
     // once the mapping is gone) through the file.
@@ -152,18 +146,18 @@ bool LockedFile::Sync()
         const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         return msync(map_, std::min(mapped_, (end_ + page - 1) / page * page), MS_SYNC) == 0;
     }
-    return fdatasync(fd_) == 0;
+    return fdatasync(fd_.get()) == 0;
 }
 
 bool LockedFile::ReadAll(std::string& bytes)
 {
-    if (fd_ < 0)
+    if (!fd_.IsOpen())
         return false;
     std::string content;
     char buffer[65536];
     off_t offset = 0;
     for (;;) {
-        const ssize_t count = pread(fd_, buffer, sizeof(buffer), offset);
+        const ssize_t count = pread(fd_.get(), buffer, sizeof(buffer), offset);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -195,9 +189,7 @@ void LockedFile::Unmap()
 void LockedFile::Close()
 {
     Unmap();
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = -1;
+    fd_.reset();
     end_ = 0;
     writeOnly_ = false;
     readOnly_ = false;
@@ -205,15 +197,11 @@ void LockedFile::Close()
 
 bool RemoveIfAbandoned(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const Descriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
     // Removed while the lock is held, so that no writer can take it up in between.
-    const bool removed = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-                         flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0;
-    close(fd);
-    return removed;
+    return fd.IsOpen() && fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+           flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0;
 }
 
 bool RenameDurably(const std::string& from, const std::string& to)
@@ -231,12 +219,9 @@ void FlushFileSystems(const std::vector<std::string>& paths)
         struct stat info;
         if (lstat(path.c_str(), &info) != 0 || flushed.count(info.st_dev) != 0)
             continue;
-        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (syncfs(fd) == 0)
+        const Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.IsOpen() && syncfs(fd.get()) == 0)
             flushed.insert(info.st_dev);
-        close(fd);
     }
 }
 

@@ -9,6 +9,8 @@
 // with write(2) after the last one.
 #pragma once
 
+#include "platform/files/Descriptor.h"
+
 #include <boost/noncopyable.hpp>
 
 #include <string>
@@ -32,7 +34,7 @@ public:
     // folder that another user can change).
     bool TakeOver(const std::string& path, std::string& untrusted);
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_.IsOpen(); }
     // Appends the bytes (no NUL among them) to a file made by Create, whole, to the system's
     // cache: a process that dies afterwards does not lose them, a power cut may.
     bool Append(const std::string& bytes);
@@ -52,7 +54,7 @@ private:
     bool Write(const char* bytes, std::size_t size);
     void Unmap();
 
-    int fd_ = -1;
+    Descriptor fd_;
     // Where the next record goes: the records' end.
     std::size_t end_ = 0;
     // The mapping of the file's first mapped_ bytes, all reserved; null when none.

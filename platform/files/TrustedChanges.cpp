@@ -1,5 +1,6 @@
 #include "platform/files/TrustedChanges.h"
 
+#include "platform/files/Descriptor.h"
 #include "platform/files/DiskNames.h"
 #include "platform/files/TrustedPath.h"
 
@@ -64,18 +65,18 @@ int OpenForWriting(const std::string& path, int flags, mode_t mode, std::string&
         errno = walked;
         return -1;
     }
-    const int fd = openat(place.Folder(), place.Name().c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fd < 0)
+    Descriptor fd(openat(place.Folder(), place.Name().c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+    if (!fd.IsOpen())
         return -1;
-    if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+    if (fcntl(fd.get(), F_SETFL, flags & O_APPEND) != 0) {
         const int error = errno;
-        close(fd);
+        fd.reset();
         errno = error;
         return -1;
     }
     if ((flags & O_CREAT) != 0)
         NoteNameChange(path, true, place.Folder());
-    return fd;
+    return fd.release();
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/files/ChangedObject.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/DiskNames.h"
+#include "platform/files/FolderEntries.h"
 #include "platform/files/TrustedPath.h"
 
 #include <dirent.h>
@@ -194,18 +195,18 @@ int OpenKeptFile(const std::string& path, int flags, std::string& refusal)
         errno = error;
         return -1;
     }
-    const int fd = openat(place.Folder(), place.Name().c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    Descriptor fd(openat(place.Folder(), place.Name().c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen())
         return -1;
     struct stat opened;
-    if (fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino ||
-        JudgeKeptFile(place, path, opened, OthersByAccess(fd, opened), refusal) != 0 ||
-        fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
-        close(fd);
+    if (fstat(fd.get(), &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino ||
+        JudgeKeptFile(place, path, opened, OthersByAccess(fd.get(), opened), refusal) != 0 ||
+        fcntl(fd.get(), F_SETFL, flags & O_APPEND) != 0) {
+        fd.reset();
         errno = refusal.empty() ? EAGAIN : EPERM;
         return -1;
     }
-    return fd;
+    return fd.release();
 }
 
 namespace {
@@ -228,27 +229,21 @@ int JudgeKeptTree(int folder, const std::string& name, const std::string& path, 
     }
     if (!S_ISDIR(status.st_mode))
         return 0;
-    const int fd = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    Descriptor fd(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened;
-    if (fd < 0 || fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino) {
-        const int error = fd < 0 ? errno : EAGAIN;
-        if (fd >= 0)
-            close(fd);
-        return error;
-    }
-    DIR* const entries = fdopendir(fd);
-    if (entries == nullptr) {
-        const int error = errno;
-        close(fd);
-        return error;
-    }
+    if (!fd.IsOpen() || fstat(fd.get(), &opened) != 0 || opened.st_dev != status.st_dev ||
+        opened.st_ino != status.st_ino)
+        return !fd.IsOpen() ? errno : EAGAIN;
+    FolderEntries entries(std::move(fd));
+    if (!entries.IsOpen())
+        return errno;
     int error = 0;
     errno = 0;
-    while (const struct dirent* entry = readdir(entries)) {
+    while (const struct dirent* entry = entries.Next()) {
         const std::string child = entry->d_name;
         if (child == "." || child == "..")
             continue;
-        error = JudgeKeptTree(dirfd(entries), child, path + "/" + child, refusal);
+        error = JudgeKeptTree(entries.Folder(), child, path + "/" + child, refusal);
         // An entry gone since it was listed can come back only from whom the folder belongs to.
         if (error == ENOENT)
             error = 0;
@@ -258,7 +253,6 @@ int JudgeKeptTree(int folder, const std::string& name, const std::string& path, 
     }
     if (error == 0 && errno != 0)
         error = errno;
-    closedir(entries);
     return error;
 }
 
@@ -318,24 +312,23 @@ int ReadyForCopyOver(const std::string& source, const std::string& path, Replace
         return unlinkat(place.Folder(), place.Name().c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
     if (!S_ISREG(found.st_mode) || !S_ISREG(from.st_mode))
         return 0;
-    const int fd = place.OpenObject();
-    if (fd < 0) {
+    const Descriptor fd(place.OpenObject());
+    if (!fd.IsOpen()) {
         if (errno == EPERM)
             refusal = place.Refusal();
         return errno == ENOENT ? 0 : errno;
     }
     const mode_t lacked = (S_ISUID | S_ISGID) & ~from.st_mode;
     struct stat opened;
-    int error = fstat(fd, &opened) == 0 ? 0 : errno;
+    int error = fstat(fd.get(), &opened) == 0 ? 0 : errno;
     if (error == 0 && S_ISREG(opened.st_mode)) {
         replaced.found = true;
         replaced.owner = opened.st_uid;
         replaced.group = opened.st_gid;
         replaced.mode = opened.st_mode & 07777 & ~lacked;
         if ((opened.st_mode & lacked) != 0)
-            error = ChangeModeOf(fd, replaced.mode);
+            error = ChangeModeOf(fd.get(), replaced.mode);
     }
-    close(fd);
     return error;
 }
 
@@ -346,21 +339,20 @@ int KeepReplacedFile(const std::string& path, const ReplacedFile& replaced, std:
     TrustedPath place;
     if (const int walked = place.WalkToName(path, refusal))
         return walked == ENOENT ? 0 : walked;
-    const int fd = place.OpenObject();
-    if (fd < 0) {
+    const Descriptor fd(place.OpenObject());
+    if (!fd.IsOpen()) {
         const int error = errno;
         if (error == EPERM)
             refusal = place.Refusal();
         return error == ENOENT ? 0 : error;
     }
     struct stat status;
-    int error = fstat(fd, &status) == 0 ? 0 : errno;
+    int error = fstat(fd.get(), &status) == 0 ? 0 : errno;
     // The owner first: a change of owner takes the set-ID bits away.
     if (error == 0 && S_ISREG(status.st_mode) && (status.st_uid != replaced.owner || status.st_gid != replaced.group))
-        error = ChangeOwnerOf(fd, replaced.owner, replaced.group);
+        error = ChangeOwnerOf(fd.get(), replaced.owner, replaced.group);
     if (error == 0 && S_ISREG(status.st_mode))
-        error = ChangeModeOf(fd, replaced.mode);
-    close(fd);
+        error = ChangeModeOf(fd.get(), replaced.mode);
     return error;
 }
 
@@ -532,17 +524,14 @@ int OpenLogForAppending(const std::string& path, mode_t mode, std::string& note,
     const char* const name = place.Name().c_str();
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         // Not blocking: a pipe in the log's place must not hold the program up.
-        const int fd = openat(place.Folder(), name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                              mode);
+        Descriptor fd(
+            openat(place.Folder(), name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
         struct stat status;
-        if (fd >= 0 && fstat(fd, &status) == 0 && IsOwnPlainFile(status)) {
-            fcntl(fd, F_SETFL, O_APPEND);
-            return fd;
+        if (fd.IsOpen() && fstat(fd.get(), &status) == 0 && IsOwnPlainFile(status)) {
+            fcntl(fd.get(), F_SETFL, O_APPEND);
+            return fd.release();
         }
-        const int error = errno;
-        if (fd >= 0)
-            close(fd);
-        else if (error != ELOOP && error != ENXIO && error != EISDIR && error != EACCES && error != EPERM)
+        if (!fd.IsOpen() && errno != ELOOP && errno != ENXIO && errno != EISDIR && errno != EACCES && errno != EPERM)
             return -1;
         // Whatever stands there is renamed, never followed or written; a new file is made next.
         struct stat found;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -79,53 +80,48 @@ bool IsPlainAbsolute(const std::string& path)
 }
 
 // A folder opened by a path in which the kernel met no link at all (then none needs judging),
-// in one system call; -1 where it met one, or cannot tell.
-int OpenWithoutLinks(const std::string& path)
+// in one system call; none where it met one, or cannot tell.
+Descriptor OpenWithoutLinks(const std::string& path)
 {
     struct open_how how = {};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof(how));
-    return fd < 0 ? -1 : static_cast<int>(fd);
+    return Descriptor(fd < 0 ? -1 : static_cast<int>(fd));
 }
 
-// The descriptor with the status of what it opened, or -1 (errno set) when it is -1 or cannot be
-// looked at (it is closed then).
-int WithStatus(int fd, struct stat& status)
+// The name in the folder opened (O_PATH, never through a link) as opened, with its status: false
+// (errno set) where it cannot be opened or looked at.
+bool OpenName(int folder, const std::string& name, struct stat& status, Descriptor& opened)
 {
-    if (fd < 0 || fstat(fd, &status) == 0)
-        return fd;
+    opened.reset(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened.IsOpen())
+        return false;
+    if (fstat(opened.get(), &status) == 0)
+        return true;
     const int error = errno;
-    close(fd);
+    opened.reset();
     errno = error;
-    return -1;
+    return false;
 }
 
-// The name in the folder opened (O_PATH, never through a link) with its status, or -1 (errno set).
-int OpenName(int folder, const std::string& name, struct stat& status)
-{
-    return WithStatus(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC), status);
-}
-
-// The last name of a walk looked at, and opened as OpenName does only where it is a link (to be
-// read): the descriptor, AT_FDCWD for what is no link, or -1 (errno set).
-int LookAtLast(int folder, const std::string& name, struct stat& status)
+// The last name of a walk looked at, and opened as OpenName opens it only where it is a link (to
+// be read): false (errno set) where it cannot be.
+bool LookAtLast(int folder, const std::string& name, struct stat& status, Descriptor& link)
 {
     if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return -1;
-    return S_ISLNK(status.st_mode) ? OpenName(folder, name, status) : AT_FDCWD;
+        return false;
+    return !S_ISLNK(status.st_mode) || OpenName(folder, name, status, link);
 }
 
-// The text of the link opened at fd, which is closed: 0, or the errno value (ENOENT for an empty
-// text, as the kernel answers).
-int ReadLinkText(int fd, std::string& text)
+// The text of the link opened, which is closed: 0, or the errno value (ENOENT for an empty text,
+// as the kernel answers).
+int ReadLinkText(Descriptor link, std::string& text)
 {
     char buffer[PATH_MAX + 1];
-    const ssize_t length = readlinkat(fd, "", buffer, sizeof(buffer));
-    const int error = errno;
-    close(fd);
+    const ssize_t length = readlinkat(link.get(), "", buffer, sizeof(buffer));
     if (length < 0)
-        return error;
+        return errno;
     if (static_cast<std::size_t>(length) >= sizeof(buffer))
         return ENAMETOOLONG;
     if (length == 0)
@@ -172,10 +168,8 @@ void TrustedPath::Reset()
     Keep();
     kept_ = false;
     keptPath_.clear();
-    if (folder_ >= 0 && ownsFolder_)
-        close(folder_);
+    ownFolder_.reset();
     folder_ = -1;
-    ownsFolder_ = false;
     walked_.reset();
     mayKeep_ = false;
     folderPath_.clear();
@@ -188,19 +182,17 @@ void TrustedPath::Reset()
 
 int TrustedPath::EnterFolder(int at, const char* name, const std::string& path)
 {
-    const int fd = openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    Descriptor fd(openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsOpen())
         return errno;
-    Enter(fd, nullptr, path);
+    Enter(std::move(fd), nullptr, path);
     return 0;
 }
 
-void TrustedPath::Enter(int fd, const struct stat* status, const std::string& path)
+void TrustedPath::Enter(Descriptor fd, const struct stat* status, const std::string& path)
 {
-    if (folder_ >= 0 && ownsFolder_)
-        close(folder_);
-    folder_ = fd;
-    ownsFolder_ = true;
+    folder_ = fd.get();
+    ownFolder_ = std::move(fd);
     walked_.reset();
     mayKeep_ = false;
     folderStatusKnown_ = status != nullptr;
@@ -212,20 +204,20 @@ void TrustedPath::Enter(int fd, const struct stat* status, const std::string& pa
 void TrustedPath::Enter(const std::shared_ptr<const WalkedFolder>& walked, const struct stat& status,
                         const std::string& path)
 {
-    Enter(walked->fd, &status, path);
-    ownsFolder_ = false;
+    Enter(Descriptor(), &status, path);
+    folder_ = walked->fd.get();
     walked_ = walked;
 }
 
 void TrustedPath::Keep()
 {
-    if (!mayKeep_ || !ownsFolder_ || folder_ < 0 || !Walked().Holding())
+    if (!mayKeep_ || !ownFolder_.IsOpen() || !Walked().Holding())
         return;
     struct stat status = folderStatus_;
     if (!folderStatusKnown_ && fstat(folder_, &status) != 0)
         return;
-    Walked().Keep(FolderPath(), std::make_shared<const WalkedFolder>(folder_, status));
-    ownsFolder_ = false;
+    // The run's folders hold it open from now on.
+    Walked().Keep(FolderPath(), std::make_shared<const WalkedFolder>(std::move(ownFolder_), status));
     mayKeep_ = false;
 }
 
@@ -317,10 +309,10 @@ void TrustedPath::EnterPlainFolder(const std::string& path, std::string::size_ty
             Enter(walked, now, folder);
     }
     if (folder_ < 0) {
-        const int fd = OpenWithoutLinks(folder);
-        if (fd < 0)
+        Descriptor fd = OpenWithoutLinks(folder);
+        if (!fd.IsOpen())
             return;
-        Enter(fd, nullptr, folder);
+        Enter(std::move(fd), nullptr, folder);
         mayKeep_ = true;
     }
     walk.pending.erase(walk.pending.begin() + 1, walk.pending.end());
@@ -362,12 +354,12 @@ int TrustedPath::TakeName(Walking& walk)
     // name is only looked at (what is done to it is done in its folder, by name), unless it
     // is a link, which is judged and read through a descriptor of its own like any other.
     struct stat status;
-    const int child = isLast ? LookAtLast(folder_, name, status) : OpenName(folder_, name, status);
-    if (child == -1)
-        return isLast && errno == ENOENT ? JudgeLast(walk, name, -1, nullptr) : errno;
+    Descriptor child;
+    if (isLast ? !LookAtLast(folder_, name, status, child) : !OpenName(folder_, name, status, child))
+        return isLast && errno == ENOENT ? JudgeLast(walk, name, nullptr) : errno;
     if (S_ISLNK(status.st_mode))
-        return FollowLink(walk, name, child, status, isLast);
-    return isLast ? JudgeLast(walk, name, child, &status) : EnterNext(walk, name, child, status);
+        return FollowLink(walk, name, std::move(child), status, isLast);
+    return isLast ? JudgeLast(walk, name, &status) : EnterNext(walk, name, std::move(child), status);
 }
 
 int TrustedPath::StepOut(Walking& walk, bool ofPath)
@@ -398,13 +390,11 @@ int TrustedPath::StepOut(Walking& walk, bool ofPath)
     return EPERM;
 }
 
-int TrustedPath::EnterNext(Walking& walk, const std::string& name, int child, const struct stat& status)
+int TrustedPath::EnterNext(Walking& walk, const std::string& name, Descriptor child, const struct stat& status)
 {
-    if (!S_ISDIR(status.st_mode)) {
-        close(child);
+    if (!S_ISDIR(status.st_mode))
         return ENOTDIR;
-    }
-    Enter(child, &status, InFolder(name));
+    Enter(std::move(child), &status, InFolder(name));
     return JudgeFolder(walk);
 }
 
@@ -415,14 +405,13 @@ int TrustedPath::JudgeFolder(Walking& walk)
     return LedToOwnersOwn(walk, FolderStatus().st_uid, FolderPath()) ? kNextName : EPERM;
 }
 
-int TrustedPath::FollowLink(Walking& walk, const std::string& name, int link, const struct stat& status, bool isLast)
+int TrustedPath::FollowLink(Walking& walk, const std::string& name, Descriptor link, const struct stat& status,
+                            bool isLast)
 {
-    if (!JudgeLink(walk, name, status)) {
-        close(link);
+    if (!JudgeLink(walk, name, status))
         return EPERM;
-    }
     std::string target;
-    if (const int error = ReadLinkText(link, target))
+    if (const int error = ReadLinkText(std::move(link), target))
         return error;
     if (++walk.links > kMaxLinks)
         return ELOOP;
@@ -444,10 +433,8 @@ int TrustedPath::FollowLink(Walking& walk, const std::string& name, int link, co
     return LedToOwnersOwn(walk, FolderStatus().st_uid, FolderPath()) ? kNextName : EPERM;
 }
 
-int TrustedPath::JudgeLast(Walking& walk, const std::string& name, int child, const struct stat* status)
+int TrustedPath::JudgeLast(Walking& walk, const std::string& name, const struct stat* status)
 {
-    if (child >= 0)
-        close(child);
     name_ = name;
     // What a link leads to that is not there yet would be made in this folder.
     if (status == nullptr)
@@ -459,36 +446,28 @@ int TrustedPath::JudgeLast(Walking& walk, const std::string& name, int child, co
 
 int TrustedPath::OpenObject()
 {
-    const int fd = OpenName(folder_, name_, nameStatus_);
-    nameStatusKnown_ = fd >= 0;
-    if (fd < 0)
+    Descriptor fd;
+    nameStatusKnown_ = OpenName(folder_, name_, nameStatus_, fd);
+    if (!nameStatusKnown_)
         return -1;
     if (const int error = CheckObject()) {
-        close(fd);
+        fd.reset();
         errno = error;
         return -1;
     }
-    return fd;
+    return fd.release();
 }
 
 int TrustedPath::ChangeMode(mode_t mode)
 {
-    const int fd = OpenObject();
-    if (fd < 0)
-        return errno;
-    const int error = ChangeModeOf(fd, mode);
-    close(fd);
-    return error;
+    const Descriptor fd(OpenObject());
+    return fd.IsOpen() ? ChangeModeOf(fd.get(), mode) : errno;
 }
 
 int TrustedPath::ChangeOwner(uid_t owner, gid_t group)
 {
-    const int fd = OpenObject();
-    if (fd < 0)
-        return errno;
-    const int error = ChangeOwnerOf(fd, owner, group);
-    close(fd);
-    return error;
+    const Descriptor fd(OpenObject());
+    return fd.IsOpen() ? ChangeOwnerOf(fd.get(), owner, group) : errno;
 }
 
 std::string DescriptorPath(int fd)

@@ -7,6 +7,8 @@
 // owns. A refused step answers EPERM with a text that names the path and its owner.
 #pragma once
 
+#include "platform/files/Descriptor.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -101,7 +103,7 @@ public:
 private:
     void Reset();
     // Makes fd the folder walked in, at the path text, with its status when known (else null).
-    void Enter(int fd, const struct stat* status, const std::string& path);
+    void Enter(Descriptor fd, const struct stat* status, const std::string& path);
     // Makes a folder that the run walked to before the folder walked in, with its status now.
     void Enter(const std::shared_ptr<const WalkedFolder>& walked, const struct stat& status, const std::string& path);
     // Gives the folder walked in to the run's folders, when one keeps them and may keep it.
@@ -128,23 +130,23 @@ private:
     // it: the folder's parent is entered.
     int StepOut(Walking& walk, bool ofPath);
     // A folder on the way, opened as child, is entered.
-    int EnterNext(Walking& walk, const std::string& name, int child, const struct stat& status);
+    int EnterNext(Walking& walk, const std::string& name, Descriptor child, const struct stat& status);
     // The folder just entered, for a kept file and as where the links followed lead.
     int JudgeFolder(Walking& walk);
     // A link on the way, opened as link, judged and then walked in its text's names.
-    int FollowLink(Walking& walk, const std::string& name, int link, const struct stat& status, bool isLast);
+    int FollowLink(Walking& walk, const std::string& name, Descriptor link, const struct stat& status, bool isLast);
     // Whether a link of the status may be followed from the folder; the refusal when not. One in
     // its owner's own folder is noted, to lead only to what its owner owns.
     bool JudgeLink(Walking& walk, const std::string& name, const struct stat& link);
     // The last name reached: its status (null when nothing is there), judged as where the links
-    // followed lead; child, when open, is closed.
-    int JudgeLast(Walking& walk, const std::string& name, int child, const struct stat* status);
+    // followed lead.
+    int JudgeLast(Walking& walk, const std::string& name, const struct stat* status);
     // Whether the links of another user whose text was walked up to here led to what that user
     // owns (owner, at reached); the refusal when not.
     bool LedToOwnersOwn(Walking& walk, uid_t owner, const std::string& reached);
 
     int folder_ = -1;
-    bool ownsFolder_ = false;
+    Descriptor ownFolder_;                        // holds folder_ open when the walk opened it
     std::shared_ptr<const WalkedFolder> walked_;  // holds folder_ open when it came from a run's folders
     bool mayKeep_ = false;    // folder_ was opened by the path's own text, no link met: a run may keep it
     std::string folderPath_;  // "" for the root

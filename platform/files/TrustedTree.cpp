@@ -3,6 +3,7 @@
 #include "platform/files/ChangedObject.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/DiskNames.h"
+#include "platform/files/FolderEntries.h"
 #include "platform/files/TrustedPath.h"
 
 #include <dirent.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -42,41 +44,43 @@ private:
     bool changed_ = false;
 };
 
-// Removes everything in the open folder, which lies on the device: 0 or the errno value of the
-// first entry that stayed. A folder of another file system mounted inside it is left whole.
-int EmptyOpenFolder(int folder, dev_t device)
+// The names in the open folder, "." and ".." aside: 0 or the errno value.
+int NamesIn(int folder, std::vector<std::string>& names)
 {
-    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* const entries = listing < 0 ? nullptr : fdopendir(listing);
-    if (entries == nullptr) {
-        const int error = errno;
-        if (listing >= 0)
-            close(listing);
-        return error;
-    }
-    std::vector<std::string> names;
-    while (const struct dirent* entry = readdir(entries)) {
+    FolderEntries entries(Descriptor(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!entries.IsOpen())
+        return errno;
+    while (const struct dirent* entry = entries.Next()) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
             names.push_back(name);
     }
-    closedir(entries);
+    return 0;
+}
+
+// Removes everything in the open folder, which lies on the device: 0 or the errno value of the
+// first entry that stayed. A folder of another file system mounted inside it is left whole.
+int EmptyOpenFolder(int folder, dev_t device)
+{
+    std::vector<std::string> names;
+    if (const int error = NamesIn(folder, names))
+        return error;
     int first = 0;
     for (const std::string& name : names) {
         int error = unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
         if (error == EISDIR || error == EPERM) {
             // A folder, opened without following a link that took its name meanwhile.
-            const int inner = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            Descriptor inner(openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat status;
-            if (inner < 0) {
+            if (!inner.IsOpen()) {
                 error = errno == ENOENT ? 0 : errno;
             } else {
-                error = fstat(inner, &status) != 0 ? errno : status.st_dev != device ? EXDEV : 0;
+                error = fstat(inner.get(), &status) != 0 ? errno : status.st_dev != device ? EXDEV : 0;
                 if (error == 0) {
-                    const WritableWhileEmptied writable(inner, status);
-                    error = EmptyOpenFolder(inner, device);
+                    const WritableWhileEmptied writable(inner.get(), status);
+                    error = EmptyOpenFolder(inner.get(), device);
                 }
-                close(inner);
+                inner.reset();
                 if (error == 0 && unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
                     error = errno;
             }
@@ -88,42 +92,38 @@ int EmptyOpenFolder(int folder, dev_t device)
 }
 
 // Opens the folder at the path, walked as TrustedPath walks to a name, not following a link at
-// its last name: the descriptor, or -1 with errno set (EPERM with the refusal; ENOTDIR where the
+// its last name: the descriptor, or none with errno set (EPERM with the refusal; ENOTDIR where the
 // path names no folder).
-int OpenFolder(TrustedPath& place, const std::string& path, std::string& refusal)
+Descriptor OpenFolder(TrustedPath& place, const std::string& path, std::string& refusal)
 {
     if (const int walked = place.WalkToName(path, refusal)) {
         errno = walked == EINVAL ? ENOTDIR : walked;
-        return -1;
+        return Descriptor();
     }
-    const int folder = openat(place.Folder(), place.Name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0 && errno == ELOOP)
+    Descriptor folder(openat(place.Folder(), place.Name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.IsOpen() && errno == ELOOP)
         errno = ENOTDIR;
     return folder;
 }
 
 // Opens the folder of the entry's last name, reached from the open folder through folders alone
-// (name receives the last name): the descriptor, or -1.
-int OpenHolderOf(int top, const std::string& entry, std::string& name)
+// (name receives the last name): the descriptor, or none.
+Descriptor OpenHolderOf(int top, const std::string& entry, std::string& name)
 {
-    int folder = dup(top);
+    Descriptor folder(dup(top));
     std::string::size_type start = 0;
-    for (std::string::size_type slash = entry.find('/'); folder >= 0 && slash != std::string::npos;
+    for (std::string::size_type slash = entry.find('/'); folder.IsOpen() && slash != std::string::npos;
          slash = entry.find('/', start)) {
         const std::string step = entry.substr(start, slash - start);
         start = slash + 1;
         if (step.empty() || step == ".")
             continue;
-        const int inner =
-            step == ".." ? -1 : openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(folder);
-        folder = inner;
+        folder = Descriptor(
+            step == ".." ? -1 : openat(folder.get(), step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     name = entry.substr(start);
-    if (folder >= 0 && (name.empty() || name == "." || name == "..")) {
-        close(folder);
-        folder = -1;
-    }
+    if (name.empty() || name == "." || name == "..")
+        folder.reset();
     return folder;
 }
 
@@ -132,15 +132,14 @@ int OpenHolderOf(int top, const std::string& entry, std::string& name)
 namespace {
 
 // Empties the folder opened, made writable for its owner first; closes it. 0 or the errno value.
-int EmptyAndClose(int folder)
+int EmptyAndClose(Descriptor folder)
 {
     struct stat status;
-    int error = fstat(folder, &status) != 0 ? errno : 0;
+    int error = fstat(folder.get(), &status) != 0 ? errno : 0;
     if (error == 0) {
-        const WritableWhileEmptied writable(folder, status);
-        error = EmptyOpenFolder(folder, status.st_dev);
+        const WritableWhileEmptied writable(folder.get(), status);
+        error = EmptyOpenFolder(folder.get(), status.st_dev);
     }
-    close(folder);
     return error;
 }
 
@@ -149,10 +148,10 @@ int EmptyAndClose(int folder)
 int RemoveTree(const std::string& path, std::string& refusal)
 {
     TrustedPath place;
-    const int folder = OpenFolder(place, path, refusal);
-    if (folder < 0)
+    Descriptor folder = OpenFolder(place, path, refusal);
+    if (!folder.IsOpen())
         return errno == ENOENT ? 0 : errno;
-    int error = EmptyAndClose(folder);
+    int error = EmptyAndClose(std::move(folder));
     if (error == 0 && unlinkat(place.Folder(), place.Name().c_str(), AT_REMOVEDIR) != 0)
         error = errno == ENOENT ? 0 : errno;
     if (error == 0)
@@ -163,17 +162,17 @@ int RemoveTree(const std::string& path, std::string& refusal)
 int EmptyFolder(const std::string& path, std::string& refusal)
 {
     TrustedPath place;
-    const int folder = OpenFolder(place, path, refusal);
-    if (folder < 0)
+    Descriptor folder = OpenFolder(place, path, refusal);
+    if (!folder.IsOpen())
         return errno;
-    return EmptyAndClose(folder);
+    return EmptyAndClose(std::move(folder));
 }
 
 int RemoveListedEntries(const std::string& path, const std::vector<std::string>& entries, std::string& refusal)
 {
     TrustedPath place;
-    const int top = OpenFolder(place, path, refusal);
-    if (top < 0)
+    const Descriptor top = OpenFolder(place, path, refusal);
+    if (!top.IsOpen())
         return errno;
     // Every listed folder writable first, then everything removed, the innermost first; what
     // stays gets its mode back.
@@ -181,7 +180,7 @@ int RemoveListedEntries(const std::string& path, const std::vector<std::string>&
     std::vector<std::unique_ptr<WritableWhileEmptied> > writable;
     for (const std::string& entry : entries) {
         std::string name;
-        const Descriptor holder(OpenHolderOf(top, entry, name));
+        const Descriptor holder = OpenHolderOf(top.get(), entry, name);
         Descriptor folder(!holder.IsOpen()
                               ? -1
                               : openat(holder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -194,18 +193,16 @@ int RemoveListedEntries(const std::string& path, const std::vector<std::string>&
     int first = 0;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
         std::string name;
-        const int holder = OpenHolderOf(top, *entry, name);
-        if (holder < 0)
+        const Descriptor holder = OpenHolderOf(top.get(), *entry, name);
+        if (!holder.IsOpen())
             continue;
         struct stat status;
-        int error = fstatat(holder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
-        if (error == 0 && unlinkat(holder, name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0)
+        int error = fstatat(holder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ? errno : 0;
+        if (error == 0 && unlinkat(holder.get(), name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0)
             error = errno;
-        close(holder);
         if (error != 0 && error != ENOENT && error != ENOTEMPTY && error != EEXIST && first == 0)
             first = error;
     }
-    close(top);
     return first;
 }
 
@@ -227,22 +224,8 @@ int RemoveMadeEntries(int folder, dev_t device, const struct timespec& began, co
                       std::string& kept)
 {
     std::vector<std::string> names;
-    {
-        const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        DIR* const entries = listing < 0 ? nullptr : fdopendir(listing);
-        if (entries == nullptr) {
-            const int error = errno;
-            if (listing >= 0)
-                close(listing);
-            return error;
-        }
-        while (const struct dirent* entry = readdir(entries)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(entries);
-    }
+    if (const int error = NamesIn(folder, names))
+        return error;
     int first = 0;
     for (const std::string& name : names) {
         struct stat status;
@@ -285,7 +268,7 @@ int RemoveFolderMadeByRun(const std::string& path, const ObjectIdentity* made, c
                           std::string& refusal)
 {
     TrustedPath place;
-    const Descriptor folder(OpenFolder(place, path, refusal));
+    const Descriptor folder = OpenFolder(place, path, refusal);
     if (!folder.IsOpen())
         return errno == ENOENT ? 0 : errno;
     struct stat status;

@@ -1,6 +1,7 @@
 #include "platform/files/Volumes.h"
 
 #include "platform/PlatformSettings.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/Files.h"
 
 #include <fcntl.h>
@@ -109,8 +110,8 @@ public:
         std::string bytes;
         bool current = table_ && path == path_;
         if (current && kernelTable) {
-            struct pollfd changes = {fd_, POLLPRI, 0};
-            current = fd_ >= 0 && poll(&changes, 1, 0) == 0;
+            struct pollfd changes = {fd_.get(), POLLPRI, 0};
+            current = fd_.IsOpen() && poll(&changes, 1, 0) == 0;
         } else if (current) {
             current = ReadWholeFile(path, bytes) && bytes == bytes_;
         }
@@ -122,9 +123,9 @@ public:
         if (kernelTable) {
             // Opened once: each poll after a read of this descriptor tells whether the table
             // changed since (the read itself goes through a fresh open, as ReadWholeFile does).
-            if (fd_ < 0)
-                fd_ = open(kKernelMountTable, O_RDONLY | O_CLOEXEC);
-            struct pollfd changes = {fd_, POLLPRI, 0};
+            if (!fd_.IsOpen())
+                fd_.reset(open(kKernelMountTable, O_RDONLY | O_CLOEXEC));
+            struct pollfd changes = {fd_.get(), POLLPRI, 0};
             poll(&changes, 1, 0);
             if (!ReadWholeFile(path, bytes))
                 return table_;
@@ -149,7 +150,7 @@ private:
     static constexpr const char* kKernelMountTable = "/proc/self/mountinfo";
 
     std::mutex mutex_;  // guards everything below
-    int fd_ = -1;
+    Descriptor fd_;
     std::string path_;
     std::string bytes_;  // what the table held when parsed (a hook's file only)
     MountTable table_;

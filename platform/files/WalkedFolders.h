@@ -3,8 +3,9 @@
 // goes on in the folder judged before instead of walking and judging its path anew.
 #pragma once
 
+#include "platform/files/Descriptor.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
@@ -19,12 +20,9 @@ namespace platform {
 
 // A folder that a walk of the run reached by its path's own text, held open with its status then.
 struct WalkedFolder {
-    WalkedFolder(int descriptor, const struct stat& judged) : fd(descriptor), status(judged) {}
-    ~WalkedFolder() { close(fd); }
-    WalkedFolder(const WalkedFolder&) = delete;
-    WalkedFolder& operator=(const WalkedFolder&) = delete;
+    WalkedFolder(Descriptor descriptor, const struct stat& judged) : fd(std::move(descriptor)), status(judged) {}
 
-    const int fd;
+    const Descriptor fd;
     const struct stat status;
 };
 
