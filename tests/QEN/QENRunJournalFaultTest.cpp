@@ -170,17 +170,19 @@ TEST_F(QENRunJournalFaultTest, AnUpgradeThatDiedInItsNewFolderGivesTheOldOneBack
     RunReport::Reset();
 }
 
-TEST_F(QENRunJournalFaultTest, ARecoveryTakesBackOnlyTheFoldersTheRunMadeAndWhatTheRunPutInThem)
+TEST_F(QENRunJournalFaultTest, ARecoveryTakesBackOnlyWhatTheRunMadeOrRemovedNotWhatWasPutInItsPlace)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "files of another user need root";
-    // nobody's home, with a folder of root's that an earlier Setup left there, private, holding
-    // root's file; and a folder of his that the run is to remove.
+    // nobody's home, with two private folders of root's that an earlier Setup left there, one
+    // holding root's file; and a folder of his that the run is to remove.
     tolktest::MakeFolders(S("home/old"));
+    tolktest::MakeFolders(S("home/old2"));
     tolktest::MakeFolders(S("home/his"));
     ASSERT_EQ(chown(S("home").c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
     ASSERT_EQ(chown(S("home/his").c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
     ASSERT_EQ(chmod(S("home/old").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(S("home/old2").c_str(), 0700), 0);
     tolktest::WriteTextFile(S("home/old/secret"), "root's");
     sleep(1);  // what the run makes is made after all of this
     // The dead run made a and b and removed his folder.
@@ -203,11 +205,13 @@ TEST_F(QENRunJournalFaultTest, ARecoveryTakesBackOnlyTheFoldersTheRunMadeAndWhat
                 journal.PerformedAsIntended();
         }
     });
-    // Then nobody kept a file of his in a, and put root's old folder in b's place.
+    // Then nobody kept a file of his in a, and put root's old folders in the places of b and of his
+    // folder.
     tolktest::WriteTextFile(S("home/a/mine"), "his");
     ASSERT_EQ(chown(S("home/a/mine").c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
     ASSERT_EQ(rename(S("home/b").c_str(), S("home/b.aside").c_str()), 0);
     ASSERT_EQ(rename(S("home/old").c_str(), S("home/b").c_str()), 0);
+    ASSERT_EQ(rename(S("home/old2").c_str(), S("home/his").c_str()), 0);
 
     RunReport::Reset();
     RecoverInterruptedRuns();
@@ -218,42 +222,11 @@ TEST_F(QENRunJournalFaultTest, ARecoveryTakesBackOnlyTheFoldersTheRunMadeAndWhat
                 ::testing::Contains(::testing::HasSubstr("\"" + S("home/a/mine") + "\", which the run did not make")))
         << log_.Dump();
     EXPECT_THAT(warnings, ::testing::Contains(::testing::HasSubstr("not to the folder that the run made")));
-    RunReport::Reset();
-}
-
-TEST_F(QENRunJournalFaultTest, ARemovedFoldersOwnerAndModeGoToNoOlderFolderPutInItsPlace)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "files of another user need root";
-    // nobody's folder x in his home, which the dead run removed; nobody then renamed a private
-    // folder of root's that lay in his home into x's place.
-    tolktest::MakeFolders(S("home/x"));
-    tolktest::MakeFolders(S("home/old"));
-    ASSERT_EQ(chown(S("home").c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
-    ASSERT_EQ(chown(S("home/x").c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
-    ASSERT_EQ(chmod(S("home/old").c_str(), 0700), 0);
-    sleep(1);
-    DeadRun([this](QENRunJournal& journal) {
-        RecordingLog log;
-        QENDeleteDirectoryCommand command(log, FileSystemPath(S("home/x")));
-        QENUndoStep step;
-        if (!command.UndoBeforePerform(step, QENUndoPlans()))
-            _exit(3);
-        journal.Intend(step);
-        if (!command.Perform())
-            _exit(3);
-        journal.PerformedAsIntended();
-    });
-    ASSERT_EQ(rename(S("home/old").c_str(), S("home/x").c_str()), 0);
-
-    RunReport::Reset();
-    RecoverInterruptedRuns();
+    // The removed folder's owner and mode are not given to root's folder in its place.
     struct stat status;
-    ASSERT_EQ(lstat(S("home/x").c_str(), &status), 0);
+    ASSERT_EQ(lstat(S("home/his").c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 0u);
     EXPECT_EQ(status.st_mode & 07777, 0700u);
-    EXPECT_THAT(RunReport::Gathered().warnings,
-                ::testing::Contains(::testing::HasSubstr("not to a folder made again for it")))
-        << log_.Dump();
+    EXPECT_THAT(warnings, ::testing::Contains(::testing::HasSubstr("not to a folder made again for it")));
     RunReport::Reset();
 }
