@@ -1,7 +1,9 @@
 #include "platform/files/LockedFile.h"
 
+#include "platform/files/AccessControlList.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/TrustedFiles.h"
+#include "platform/files/TrustedPath.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -193,6 +195,51 @@ void LockedFile::Close()
     end_ = 0;
     writeOnly_ = false;
     readOnly_ = false;
+}
+
+int FileLock::OpenOrMake(const std::string& path, std::string& refusal)
+{
+    fd_.reset();
+    TrustedPath place;
+    if (const int walked = place.WalkKept(path)) {
+        refusal = place.Refusal();
+        return walked;
+    }
+    // Whoever could make names in the folder could hold a file of the lock's name first.
+    const std::string others = OthersByAccess(place.Folder(), place.FolderStatus());
+    if (!others.empty()) {
+        refusal = "Refused to use the lock file \"" + path + "\": the folder \"" + place.FolderPath() +
+                  "\" that holds it can be written by " + others;
+        return EPERM;
+    }
+    Descriptor fd(
+        openat(place.Folder(), place.Name().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!fd.IsOpen())
+        return errno;
+    struct stat status;
+    if (fstat(fd.get(), &status) != 0)
+        return errno;
+    if (!IsOwnPlainFile(status)) {
+        refusal = "Refused to use the lock file \"" + path + "\", " + DescribeObject(status) +
+                  ": only a plain file with one name, of the super-user or of this process's user, is used";
+        return EPERM;
+    }
+    // Whoever may open the file may hold its lock: owner-only, however it was made.
+    if ((status.st_mode & 07777) != 0600 && fchmod(fd.get(), 0600) != 0)
+        return errno;
+    fd_ = std::move(fd);
+    return 0;
+}
+
+bool FileLock::TryTake()
+{
+    return fd_.IsOpen() && flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+void FileLock::Release()
+{
+    if (fd_.IsOpen())
+        flock(fd_.get(), LOCK_UN);
 }
 
 bool RemoveIfAbandoned(const std::string& path)

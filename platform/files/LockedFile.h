@@ -69,6 +69,31 @@ private:
     bool readOnly_ = false;
 };
 
+// A lock that only the super-user's processes (and this process's user's) can reach: the exclusive
+// lock (flock) of a file in a folder that no other user can write, not even a sticky one, so that
+// nobody else can make, replace or hold the file. Taken without waiting; given up by Release, by
+// the destructor or when the process ends, and never inherited by the programs that it runs.
+class FileLock : private boost::noncopyable {
+public:
+    FileLock() = default;
+    ~FileLock() = default;
+
+    // Opens the file at the path (made when nothing is there; owner-only), never through a link and
+    // reached through folders and links that no other user can change (TrustedPath::WalkKept): 0;
+    // EPERM with the refusal when a folder on the way or the file's own folder could be changed by
+    // another user, or the file is no plain file with one name of the super-user or of this
+    // process's user; else the errno value met (ENOENT when a folder on the way is missing).
+    int OpenOrMake(const std::string& path, std::string& refusal);
+    bool IsOpen() const { return fd_.IsOpen(); }
+
+    // False when another open of the file holds the lock, in this process or another.
+    bool TryTake();
+    void Release();
+
+private:
+    Descriptor fd_;
+};
+
 // Removes a temporary file that its writer keeps locked (flock) for as long as it writes it, when
 // nobody holds that lock: its writer died before the file got its place. True when it was
 // removed; a file that is locked, no plain file or not this user's stays.

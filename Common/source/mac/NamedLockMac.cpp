@@ -1,13 +1,16 @@
 // The half of NamedLock that asks the system: a System V semaphore set of one semaphore,
-// value 1 when the lock is free and 0 while it is held.
+// value 1 when the lock is free and 0 while it is held; for the super-user, first the lock of a
+// file that only the super-user can make.
 #include "Common/source/xplat/NamedLock.h"
 
 #include "platform/Semaphore.h"
 #include "platform/SystemRoot.h"
+#include "platform/files/LockedFile.h"
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -29,6 +32,22 @@ bool IsTrusted(const platform::SemaphoreSetOwners& owners, uid_t rootOwner)
            (owners.mode & 077) == 0;
 }
 
+// The super-user's own lock of the name: a file in the root's folder of such files, which only
+// the super-user may write. Its name keeps the byte of the semaphore's key, so that names that
+// share a semaphore share it too. Null where it cannot be had: on a root of a user's own, that
+// user could make and hold it, and the semaphore alone decides there, as for the user.
+boost::shared_ptr<platform::FileLock> OpenOwnLock(const std::string& name)
+{
+    char suffix[8];
+    std::snprintf(suffix, sizeof(suffix), "%02x", static_cast<unsigned>(NamedLock::NameChecksum(name) & 0xFF));
+    const std::string path = platform::SystemRoot::Resolve("/var/run") + "/TolkNamedLock." + suffix;
+    boost::shared_ptr<platform::FileLock> lock(new platform::FileLock);
+    std::string refusal;
+    if (lock->OpenOrMake(path, refusal) != 0)
+        lock.reset();
+    return lock;
+}
+
 }  // namespace
 
 NamedLock::NamedLockPlat::NamedLockPlat(const std::string& name)
@@ -39,6 +58,8 @@ NamedLock::NamedLockPlat::NamedLockPlat(const std::string& name)
                               rootOwner))
         return;
     const bool superUser = geteuid() == 0;
+    if (superUser)
+        ownLock_ = OpenOwnLock(name);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         int setId = platform::OpenSemaphoreSet(key_, kSemaphorePermissions);
         if (setId < 0 && errno == EACCES) {
@@ -85,12 +106,35 @@ NamedLock::NamedLockPlat::NamedLockPlat(const std::string& name)
 
 bool NamedLock::NamedLockPlat::Take()
 {
-    return setId_ >= 0 && platform::TryDecrementSemaphore(setId_);
+    if (!ownLock_)
+        return semaphoreTaken_ = setId_ >= 0 && platform::TryDecrementSemaphore(setId_);
+    // Held by another of the super-user's processes, or by this one: whatever the search for the
+    // set met, the lock is held.
+    if (!ownLock_->TryTake()) {
+        if (setId_ < 0) {
+            refusal_ = kNotRefused;
+            replaced_ = false;
+        }
+        return false;
+    }
+    // Taken too, so that other users' Setups and those that know only the semaphore see it held.
+    if (setId_ >= 0 && platform::TryDecrementSemaphore(setId_))
+        return semaphoreTaken_ = true;
+    // A set that another user makes again each time it is removed holds no Setup that one could
+    // wait for: the super-user's own lock decides alone. One of a trusted holder is held.
+    if (setId_ < 0 && refusal_ == kNotTrusted)
+        return withoutSet_ = true;
+    ownLock_->Release();
+    return false;
 }
 
 void NamedLock::NamedLockPlat::Release()
 {
     // Balances the undo record of the take; a set removed meanwhile has nothing to give back.
-    if (setId_ >= 0)
+    if (semaphoreTaken_)
         platform::IncrementSemaphore(setId_);
+    semaphoreTaken_ = false;
+    withoutSet_ = false;
+    if (ownLock_)
+        ownLock_->Release();
 }

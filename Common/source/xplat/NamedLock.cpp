@@ -16,7 +16,7 @@ bool NamedLock::AcquireLock(const std::string& name, boost::shared_ptr<NamedLock
 
 bool NamedLock::AcquireLock(const boost::shared_ptr<NamedLockPlat>& plat, boost::shared_ptr<NamedLock>& lock)
 {
-    if (!plat || plat->SetId() < 0 || !plat->Take())
+    if (!plat || !plat->Take())
         return false;
     lock.reset(new NamedLock(plat));
     return true;

@@ -2,6 +2,8 @@
 // for as long as the object lives. A process that ends while holding one gives it up. The lock of
 // a system root is used only as the super-user, the running user or the owner of the root's
 // temporary folder (the root's own user) made it: anyone could make a set under its key first.
+// The super-user's processes first take a lock of their own that no other user can reach, so
+// that another user cannot keep them out by making such sets.
 #pragma once
 
 #include <boost/noncopyable.hpp>
@@ -11,6 +13,10 @@
 
 #include <cstdint>
 #include <string>
+
+namespace platform {
+class FileLock;
+}
 
 class NamedLock : private boost::noncopyable {
 public:
@@ -28,7 +34,9 @@ public:
         // Opens or creates the set of the name; SetId() is -1 when that failed.
         explicit NamedLockPlat(const std::string& name);
 
-        // Takes the lock without waiting; false when it is held (here too) or on any failure.
+        // Takes the lock without waiting; false when it is held (here too) or on any failure. The
+        // super-user's take holds its own lock alone when a set of another user's, made again
+        // each time it was removed, is all there is under the key (WithoutSet).
         bool Take();
         // Gives back a lock that Take handed out.
         void Release();
@@ -40,6 +48,8 @@ public:
         uid_t Stranger() const { return stranger_; }
         // Whether a set that was not trusted was removed and this one made in its place.
         bool ReplacedStranger() const { return replaced_; }
+        // Whether the take holds the super-user's own lock without the semaphore.
+        bool WithoutSet() const { return withoutSet_; }
 
     private:
         key_t key_ = static_cast<key_t>(-1);
@@ -47,11 +57,17 @@ public:
         Refusal refusal_ = kNotRefused;
         uid_t stranger_ = 0;
         bool replaced_ = false;
+        // The super-user's: the lock that decides between its own processes; null where it
+        // cannot be had (a root of another user's own), where the semaphore alone decides.
+        boost::shared_ptr<platform::FileLock> ownLock_;
+        bool semaphoreTaken_ = false;
+        bool withoutSet_ = false;
     };
 
     // Tries once to take the lock of the name. On success lock owns a new NamedLock holding
-    // it; on failure (held by any holder, this process included, or no semaphore available)
-    // the answer is false and lock is left as it was.
+    // it; on failure (held by any holder, this process included, or no semaphore available, but
+    // for the super-user's take that WithoutSet tells of) the answer is false and lock is left as
+    // it was.
     static bool AcquireLock(const std::string& name, boost::shared_ptr<NamedLock>& lock);
     // The same with a platform part made for the name, which then tells why a take failed.
     static bool AcquireLock(const boost::shared_ptr<NamedLockPlat>& plat, boost::shared_ptr<NamedLock>& lock);

@@ -231,6 +231,13 @@ bool SorvelMutationAccess::TakeNamedLock(const std::string& name, boost::shared_
         WriteLog(LogAppender::kLogWarn, "Removed the semaphore set of the lock \"" + name + "\", which user " +
                                             platform::DescribeUser(stranger) +
                                             " made and Setup does not trust, and made its own");
+    } else if (plat->WithoutSet()) {
+        // Root's Setups exclude each other by root's own lock still; the others' Setups no longer
+        // see this one.
+        const std::string why = " without its semaphore set, which Setup does not trust: user " +
+                                platform::DescribeUser(stranger) + " made it again each time Setup removed it";
+        WriteLog(LogAppender::kLogWarn, "Took the lock \"" + name + "\"" + why);
+        RunReport::NoteWarning("the lock \"" + name + "\" was taken" + why);
     } else if (geteuid() == 0 && refusal == NamedLock::NamedLockPlat::kNotTrusted) {
         const std::string reason = "Unable to take the lock \"" + name + "\": user " +
                                    platform::DescribeUser(stranger) +
