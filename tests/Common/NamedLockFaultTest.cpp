@@ -3,15 +3,20 @@
 #include "Common/source/xplat/NamedLock.h"
 
 #include "platform/Semaphore.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempSystemRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -150,4 +155,52 @@ TEST_F(NamedLockFaultTest, OnAUsersOwnRootTheLockStaysThatUsers)
     boost::shared_ptr<NamedLock> lock;
     EXPECT_TRUE(NamedLock::AcquireLock(plat, lock));
     EXPECT_FALSE(plat->ReplacedStranger());
+}
+
+TEST_F(NamedLockFaultTest, ASetMadeAgainEachTimeItIsRemovedDoesNotKeepTheSuperUserOut)
+{
+    const key_t key = key_;
+    const tolktest::NobodyLoop remaker([key]() {
+        const int set = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
+        struct sembuf mark = {0, 0, IPC_NOWAIT};
+        if (set >= 0)
+            semop(set, &mark, 1);
+    });
+    ASSERT_TRUE(tolktest::WaitUntil([key]() {
+        uid_t creator = 0;
+        return platform::FindSemaphoreSetCreator(key, creator) && creator == tolktest::NobodyUser();
+    }));
+    for (int take = 0; take < 20; ++take) {
+        boost::shared_ptr<NamedLock::NamedLockPlat> plat(new NamedLock::NamedLockPlat(kName));
+        boost::shared_ptr<NamedLock> lock;
+        ASSERT_TRUE(NamedLock::AcquireLock(plat, lock)) << take;
+        // Held still for the super-user's other takes, with the set or without it.
+        EXPECT_TRUE(NamedLock::IsLocked(kName)) << take << (plat->WithoutSet() ? " without the set" : "");
+    }
+}
+
+TEST_F(NamedLockFaultTest, ALockFileThatAnotherUserCouldHaveMadeIsNotUsed)
+{
+    // A folder of the root's lock files that every user may write: nobody makes and holds one first.
+    const std::string folder = sysroot_.Path("/var/run");
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    char suffix[8];
+    std::snprintf(suffix, sizeof(suffix), "%02x", static_cast<unsigned>(NamedLock::NameChecksum(kName) & 0xFF));
+    const std::string file = folder + "/TolkNamedLock." + suffix;
+    const tolktest::NobodyLoop holder([file]() {
+        const int fd = open(file.c_str(), O_RDWR | O_CREAT, 0644);
+        if (fd >= 0 && flock(fd, LOCK_EX) == 0)
+            pause();
+    });
+    ASSERT_TRUE(tolktest::WaitUntil([file]() {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0)
+            close(fd);
+        return held;
+    }));
+    // The semaphore decides alone, as before there were such files.
+    boost::shared_ptr<NamedLock> lock;
+    EXPECT_TRUE(NamedLock::AcquireLock(kName, lock));
+    EXPECT_TRUE(NamedLock::IsLocked(kName));
 }

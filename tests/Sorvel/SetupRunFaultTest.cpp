@@ -310,6 +310,36 @@ TEST_F(SetupRunFaultTest, ALockThatAnotherUserMadeFirstIsReplacedByRootAndRefuse
     removeSet();
 }
 
+TEST_F(SetupRunFaultTest, AUserWhoMakesTheLocksSetAgainAndAgainDoesNotKeepRootOut)
+{
+    if (!tolktest::CanRunAsNobody())
+        GTEST_SKIP() << "needs root";
+    tolktest::MakeExampleMedium(medium_, "true;\n");
+    std::vector<std::string> arguments = SilentArguments();
+    arguments.push_back("--deploymentFile=" TOLK_SOURCE_DIR "/examples/deployment/remove.xml");
+    key_t key;
+    ASSERT_TRUE(
+        platform::MakeIPCKey(sysroot_.Path("/tmp"), static_cast<int>(NamedLock::NameChecksum("TolkSetupLock")), key));
+    {
+        // A program of another user that makes a set held for good the moment none is there.
+        const tolktest::NobodyLoop remaker([key]() {
+            const int set = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
+            struct sembuf mark = {0, 0, IPC_NOWAIT};
+            if (set >= 0)
+                semop(set, &mark, 1);
+        });
+        ASSERT_TRUE(tolktest::WaitUntil([key]() {
+            uid_t creator = 0;
+            return platform::FindSemaphoreSetCreator(key, creator) && creator == tolktest::NobodyUser();
+        }));
+        for (int run = 0; run < 5; ++run) {
+            const tolktest::ProgramResult result = tolktest::RunCapturingOutput(SETUP_PROGRAM, arguments);
+            EXPECT_EQ(result.exitCode, 0) << run << "\n" << result.output << result.errorOutput;
+            EXPECT_THAT(result.errorOutput, Not(HasSubstr("Unable to take the lock"))) << run;
+        }
+    }
+}
+
 TEST_F(SetupRunFaultTest, TheCauseOfAFailedCommandIsItsMessageWithoutTheCommandsNumber)
 {
     const std::string missing = sysroot_.Scratch() + "/missing";

@@ -5,6 +5,8 @@
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -83,6 +85,27 @@ AsUser RunAsUser(uid_t user, gid_t group, const std::function<bool()>& body)
     if (WEXITSTATUS(status) == kCannotBecome)
         return AsUser::kImpossible;
     return WEXITSTATUS(status) == 0 ? AsUser::kTrue : AsUser::kFalse;
+}
+
+NobodyLoop::NobodyLoop(const std::function<void()>& body)
+{
+    child_ = fork();
+    if (child_ != 0)
+        return;
+    // Set after the change of user, which clears it.
+    if (!BecomeNobody() || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        _exit(kCannotBecome);
+    for (;;)
+        body();
+}
+
+NobodyLoop::~NobodyLoop()
+{
+    if (child_ <= 0)
+        return;
+    kill(child_, SIGKILL);
+    while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 bool CanRunAsNobody()

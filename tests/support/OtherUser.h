@@ -31,6 +31,19 @@ AsUser RunAsNobody(const std::function<bool()>& body);
 // The same as any user and group, by number (one that the password database need not know).
 AsUser RunAsUser(uid_t user, gid_t group, const std::function<bool()>& body);
 
+// Runs body over and over in a forked child that became nobody, as another user's program that
+// keeps at something would, until the object goes (or the test's process dies).
+class NobodyLoop {
+public:
+    explicit NobodyLoop(const std::function<void()>& body);
+    ~NobodyLoop();
+    NobodyLoop(const NobodyLoop&) = delete;
+    NobodyLoop& operator=(const NobodyLoop&) = delete;
+
+private:
+    pid_t child_ = -1;
+};
+
 // Whether RunAsNobody can run a body here (the tests run as the super-user).
 bool CanRunAsNobody();
 
