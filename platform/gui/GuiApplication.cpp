@@ -7,6 +7,8 @@
 
 #include <gtk/gtk.h>
 
+#include <dlfcn.h>
+#include <limits.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -110,31 +113,53 @@ void KeepSettingsInMemoryWithoutSessionBus()
     setenv("GSETTINGS_BACKEND", "memory", 0);
 }
 
-// The notification of the toolkit's settings objects, but for the setting "gtk-modules".
-void (*gSettingsNotify)(GObject*, GParamSpec*) = nullptr;
+// Setup's toolkit module that keeps out the modules that the display's settings and the settings
+// files name (ToolkitGuardModule.cpp). It lies beside the code of this file: in Setup, the wizard's
+// module in Contents/Frameworks.
+const char kToolkitGuardName[] = "SetupToolkitGuard.so";
+const char kToolkitGuardMark[] = "tolk-toolkit-guard";
 
-void NotifySettingButModules(GObject* settings, GParamSpec* setting)
+std::string ToolkitGuardPath()
 {
-    if (std::strcmp(setting->name, "gtk-modules") != 0 && gSettingsNotify != nullptr)
-        gSettingsNotify(settings, setting);
+    Dl_info info;
+    std::string path;
+    if (dladdr(reinterpret_cast<void*>(&ToolkitGuardPath), &info) != 0 && info.dli_fname != nullptr)
+        path = info.dli_fname;
+    if (path.empty() || path[0] != '/') {
+        char buffer[PATH_MAX];
+        const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer));
+        path = length > 0 && static_cast<std::size_t>(length) < sizeof(buffer) ? std::string(buffer, length) : "/";
+    }
+    return path.substr(0, path.rfind('/') + 1) + kToolkitGuardName;
 }
 
-// For a process that acts for another user on that user's display: the toolkit loads the
-// modules that its environment names, and those that the display's settings name (XSETTINGS
-// "Gtk/Modules", which the user's settings manager gives): when it sees the display opened, and
-// whenever its settings object is told that the setting has a value (the object's class does
-// that, when it is made and at every change). So the environment loses them, the display is
-// opened before the toolkit starts to watch for displays, and the class passes that setting over.
-void KeepOutModulesOfTheUser(int& argc, char**& argv)
+// For a process that acts for another user on that user's display: the toolkit loads the modules
+// that its environment names, and those that the display's settings and its settings files name.
+// The environment loses the user's and names the toolkit guard instead, which keeps out the others,
+// in this process and in those that it starts and that start the toolkit too (WebKit's web
+// processes), which inherit the environment. This process opens the guard itself before the
+// toolkit starts, so that it knows the guard is in place before the toolkit reads any setting. The
+// guard's path is refused where the toolkit would read it as a list (":" parts it).
+bool KeepOutModulesOfTheUser(std::string& guard)
 {
-    for (const char* name : {"GTK_MODULES", "GTK3_MODULES", "GTK_PATH", "GTK_EXE_PREFIX"})
+    for (const char* name : {"GTK_MODULES", "GTK3_MODULES", "GTK_PATH", "GTK_EXE_PREFIX", "GTK_IM_MODULE_FILE"})
         unsetenv(name);
-    GObjectClass* settings = G_OBJECT_CLASS(g_type_class_ref(GTK_TYPE_SETTINGS));  // kept for good
-    if (settings->notify != NotifySettingButModules) {
-        gSettingsNotify = settings->notify;
-        settings->notify = NotifySettingButModules;
-    }
-    gdk_init_check(&argc, &argv);
+    guard = ToolkitGuardPath();
+    if (guard.find(':') != std::string::npos || g_module_open(guard.c_str(), G_MODULE_BIND_LOCAL) == nullptr ||
+        g_object_get_data(G_OBJECT(gdk_display_manager_get()), kToolkitGuardMark) == nullptr)
+        return false;  // an opened module stays open for good, as the toolkit's own do
+    setenv("GTK_MODULES", guard.c_str(), 1);
+    return true;
+}
+
+// Without the guard a copy for another user shows no window: false, and the standard error says why.
+bool MissingToolkitGuard(const std::string& guard)
+{
+    std::fprintf(stderr,
+                 "Setup: The toolkit guard \"%s\" could not be loaded; without it Setup shows no window as "
+                 "root for another user.\n",
+                 guard.c_str());
+    return false;
 }
 
 }  // namespace
@@ -163,8 +188,9 @@ bool GuiApplication::Load(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     int argc = static_cast<int>(copies.size());
     char** argvPointer = argv.data();
-    if (forAnotherUser)
-        KeepOutModulesOfTheUser(argc, argvPointer);
+    std::string guard;
+    if (forAnotherUser && !KeepOutModulesOfTheUser(guard))
+        return MissingToolkitGuard(guard);
     state.loaded = gtk_init_check(&argc, &argvPointer);
     if (!state.loaded)
         return false;
