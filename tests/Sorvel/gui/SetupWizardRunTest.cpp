@@ -6,11 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -36,6 +40,58 @@ protected:
     }
 
     std::string medium_;
+};
+
+// The display's settings manager (XSETTINGS) while it lives, with one string setting: what a
+// settings daemon of the user's desktop gives every program on the display.
+class DisplaySettings {
+public:
+    DisplaySettings(const std::string& name, const std::string& value) : display_(XOpenDisplay(nullptr))
+    {
+        if (display_ == nullptr)
+            return;
+        std::string data;
+        const auto card32 = [&data](std::uint32_t number) { data.append(reinterpret_cast<const char*>(&number), 4); };
+        const auto padded = [&data](const std::string& text) {
+            data += text;
+            data.append((4 - text.size() % 4) % 4, '\0');
+        };
+        const std::uint16_t one = 1;
+        data += static_cast<char>(*reinterpret_cast<const char*>(&one) == 1 ? LSBFirst : MSBFirst);
+        data.append(3, '\0');
+        card32(0);     // serial
+        card32(1);     // settings
+        data += '\1';  // a string
+        data += '\0';
+        const std::uint16_t length = static_cast<std::uint16_t>(name.size());
+        data.append(reinterpret_cast<const char*>(&length), 2);
+        padded(name);
+        card32(0);  // last changed
+        card32(static_cast<std::uint32_t>(value.size()));
+        padded(value);
+        const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        const Atom settings = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
+        XChangeProperty(display_, window, settings, settings, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        const Atom selection =
+            XInternAtom(display_, ("_XSETTINGS_S" + std::to_string(DefaultScreen(display_))).c_str(), False);
+        XSetSelectionOwner(display_, selection, window, CurrentTime);
+        XSync(display_, False);
+        owned_ = XGetSelectionOwner(display_, selection) == window;
+    }
+    ~DisplaySettings()
+    {
+        if (display_ != nullptr)
+            XCloseDisplay(display_);
+    }
+    DisplaySettings(const DisplaySettings&) = delete;
+    DisplaySettings& operator=(const DisplaySettings&) = delete;
+
+    bool Owned() const { return owned_; }
+
+private:
+    Display* display_;
+    bool owned_ = false;
 };
 
 }  // namespace
@@ -190,4 +246,80 @@ TEST_F(SetupWizardRunTest, AUserWithoutAdministratorRightsIsToldToRunSetupAsRoot
     EXPECT_THAT(result.errorOutput, ::testing::HasSubstr("Setup needs administrator rights to install, repair or "
                                                          "remove payloads. Run Setup as root."));
     EXPECT_THAT(result.errorOutput, ::testing::HasSubstr("Setup runs without administrator rights (-norespawn)"));
+}
+
+TEST_F(SetupWizardRunTest, ACopyForAnotherUserLoadsNoModuleThatTheUserNames)
+{
+    // The copy that pkexec starts as root for another user, at the example wizard's first page (its
+    // window shown and its page loaded), where the user names a toolkit module in the environment,
+    // in a settings file and, when his settings manager runs, in the display's settings (which the
+    // file's value yields to). Neither the copy nor WebKit's processes load one; the wizard run by
+    // its own user loads each, and WebKit's web processes load those of the environment and the
+    // display.
+    if (!tolktest::CanRunAsNobody())
+        GTEST_SKIP() << "needs root, as the copy has it";
+    for (const char* part : {"Bootstrapper.dmg", "resources"})
+        std::filesystem::copy(
+            std::string(TOLK_SOURCE_DIR "/examples/") + part, medium_ + "/" + part,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    const std::string wizard = medium_ + "/resources/wizard.js";
+    tolktest::WriteTextFile(wizard, tolktest::ReadTextFile(wizard) +
+                                        "\nvar tolkShow = show;\n"
+                                        "show = function (name) {\n"
+                                        "    tolkShow(name);\n"
+                                        "    if (name === 'welcome')\n"
+                                        "        setTimeout(function () { call('UIExitDialog', ''); }, 0);\n"
+                                        "};\n");
+    const std::string config = sysroot_.Scratch() + "/config";
+    tolktest::MakeFolders(config + "/gtk-3.0");
+    tolktest::WriteTextFile(config + "/gtk-3.0/settings.ini", "[Settings]\ngtk-modules=" TOLK_GTK_PROBE_INI "\n");
+    // The display's cookie as the user's own file, which the copy takes.
+    const std::string user = sysroot_.Scratch() + "/user";
+    tolktest::MakeFolders(user);
+    ASSERT_EQ(chown(user.c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
+    std::vector<std::string> handed = {"-DISPLAY", std::getenv("DISPLAY"), "-TOLK_SYSTEM_ROOT", sysroot_.Root()};
+    if (const char* authority = std::getenv("XAUTHORITY")) {
+        std::filesystem::copy_file(authority, user + "/.Xauthority");
+        ASSERT_EQ(chown((user + "/.Xauthority").c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
+        handed.insert(handed.end(), {"-XAUTHORITY", user + "/.Xauthority"});
+    }
+
+    const std::string loaded = sysroot_.Scratch() + "/loaded";
+    // Which probe each process loaded: "<probe> <program>".
+    const auto loadedFor = [&](bool anotherUser, int exitCode = 0) {
+        std::remove(loaded.c_str());
+        std::vector<std::string> arguments = {"120", medium_ + "/Setup.app/Contents/MacOS/Setup"};
+        if (anotherUser)
+            arguments.insert(arguments.end(), handed.begin(), handed.end());
+        else
+            arguments.push_back("-norespawn");
+        const tolktest::ProgramResult result =
+            tolktest::RunCapturingOutput("/usr/bin/timeout", arguments, "", "", [&]() {
+                setenv("TOLK_GTK_PROBE", loaded.c_str(), 1);
+                setenv("GTK_MODULES", TOLK_GTK_PROBE_ENV, 1);
+                setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+                if (anotherUser)
+                    setenv("PKEXEC_UID", std::to_string(tolktest::NobodyUser()).c_str(), 1);
+                return true;
+            });
+        // The first page ends the run.
+        EXPECT_EQ(result.exitCode, exitCode) << result.output << result.errorOutput;
+        std::set<std::string> lines;
+        std::istringstream text(std::filesystem::exists(loaded) ? tolktest::ReadTextFile(loaded) : "");
+        for (std::string line; std::getline(text, line);)
+            lines.insert(line);
+        return lines;
+    };
+    const std::set<std::string> none;
+    EXPECT_EQ(loadedFor(true), none);
+    // A web process reads no settings file unless the display's settings name modules.
+    EXPECT_THAT(loadedFor(false), ::testing::IsSupersetOf({"env Setup", "env WebKitWebProcess", "ini Setup"}));
+    DisplaySettings settings("Gtk/Modules", TOLK_GTK_PROBE_SETTINGS);
+    ASSERT_TRUE(settings.Owned());
+    EXPECT_EQ(loadedFor(true), none);
+    EXPECT_THAT(loadedFor(false), ::testing::IsSupersetOf({"env Setup", "env WebKitWebProcess", "settings Setup",
+                                                           "settings WebKitWebProcess"}));
+    // Without the module of its own that keeps them out, the copy opens no window at all.
+    std::filesystem::remove(medium_ + "/Setup.app/Contents/Frameworks/SetupToolkitGuard.so");
+    EXPECT_EQ(loadedFor(true, 4), none);
 }

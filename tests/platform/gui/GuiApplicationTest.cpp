@@ -4,7 +4,6 @@
 #include "platform/RunLoop.h"
 #include "platform/gui/GuiPasteboard.h"
 
-#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,62 +14,6 @@
 #include <thread>
 
 namespace tolktest {
-
-namespace {
-
-// The display's settings manager (XSETTINGS) while it lives, with one string setting: what a
-// settings daemon of the user's desktop gives every program on the display.
-class DisplaySettings {
-public:
-    DisplaySettings(const std::string& name, const std::string& value) : display_(XOpenDisplay(nullptr))
-    {
-        if (display_ == nullptr)
-            return;
-        std::string data;
-        const auto card32 = [&data](std::uint32_t number) { data.append(reinterpret_cast<const char*>(&number), 4); };
-        const auto padded = [&data](const std::string& text) {
-            data += text;
-            data.append((4 - text.size() % 4) % 4, '\0');
-        };
-        const std::uint16_t one = 1;
-        data += static_cast<char>(*reinterpret_cast<const char*>(&one) == 1 ? LSBFirst : MSBFirst);
-        data.append(3, '\0');
-        card32(0);     // serial
-        card32(1);     // settings
-        data += '\1';  // a string
-        data += '\0';
-        const std::uint16_t length = static_cast<std::uint16_t>(name.size());
-        data.append(reinterpret_cast<const char*>(&length), 2);
-        padded(name);
-        card32(0);  // last changed
-        card32(static_cast<std::uint32_t>(value.size()));
-        padded(value);
-        const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        const Atom settings = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
-        XChangeProperty(display_, window, settings, settings, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-        const Atom selection =
-            XInternAtom(display_, ("_XSETTINGS_S" + std::to_string(DefaultScreen(display_))).c_str(), False);
-        XSetSelectionOwner(display_, selection, window, CurrentTime);
-        XSync(display_, False);
-        owned_ = XGetSelectionOwner(display_, selection) == window;
-    }
-    ~DisplaySettings()
-    {
-        if (display_ != nullptr)
-            XCloseDisplay(display_);
-    }
-    DisplaySettings(const DisplaySettings&) = delete;
-    DisplaySettings& operator=(const DisplaySettings&) = delete;
-
-    bool Owned() const { return owned_; }
-
-private:
-    Display* display_;
-    bool owned_ = false;
-};
-
-}  // namespace
 
 TEST_F(GuiTest, MainLaunchesServesEventsAndEndsOnTerminate)
 {
@@ -202,43 +145,6 @@ TEST(GuiApplicationDeathTest, ACopyForAnotherUserTakesNoDisplayFromItsArguments)
             std::exit(platform::GuiApplication::Load({"Setup", "--display=:4711"}) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-}
-
-// A copy for another user loads no toolkit module that its environment or the display's
-// settings name (the user's settings manager names one as Gtk/Modules); a wizard for its own user
-// still does. Each runs in a fresh process, which opens the display for the first time.
-TEST(GuiApplicationDeathTest, ACopyForAnotherUserLoadsNoModuleThatTheUserNames)
-{
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    DisplaySettings settings("Gtk/Modules", TOLK_GTK_PROBE_SETTINGS);
-    ASSERT_TRUE(settings.Owned());
-    // Named once, by the test's own process: the copy that runs each statement runs this too.
-    if (std::getenv("TOLK_GTK_PROBE") == nullptr)
-        setenv("TOLK_GTK_PROBE", (::testing::TempDir() + "/tolk-gtk-probe-" + std::to_string(getpid())).c_str(), 1);
-    const std::string loaded = std::getenv("TOLK_GTK_PROBE");
-    const auto loadFor = [&loaded](bool anotherUser) {
-        std::remove(loaded.c_str());
-        EXPECT_EXIT(
-            {
-                setenv("GTK_MODULES", TOLK_GTK_PROBE_ENV, 1);
-                if (anotherUser)
-                    setenv("PKEXEC_UID", std::to_string(geteuid() + 1).c_str(), 1);
-                std::exit(platform::GuiApplication::Load({"Setup"}) ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "");
-        std::string text;
-        if (FILE* file = std::fopen(loaded.c_str(), "r")) {
-            for (int c; (c = std::fgetc(file)) != EOF;)
-                text += static_cast<char>(c);
-            std::fclose(file);
-        }
-        std::remove(loaded.c_str());
-        return text;
-    };
-    EXPECT_EQ(loadFor(false), "env\nsettings\n");
-    EXPECT_EQ(loadFor(true), "");
 }
 
 }  // namespace tolktest

@@ -1,5 +1,8 @@
-// A toolkit module for the tests: as soon as it is loaded, it writes its own name into the file
-// that TOLK_GTK_PROBE names, so that a test sees which process loaded it.
+// A toolkit module for the tests: as soon as it is loaded, it writes its own name and that of the
+// program that loaded it into the file that TOLK_GTK_PROBE names, so that a test sees which
+// processes loaded it.
+#include <errno.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,7 +14,7 @@ __attribute__((constructor)) void NoteLoaded()
     if (mark == nullptr)
         return;
     if (FILE* file = std::fopen(mark, "a")) {
-        std::fputs(TOLK_GTK_PROBE_NAME "\n", file);
+        std::fprintf(file, "%s %s\n", TOLK_GTK_PROBE_NAME, program_invocation_short_name);
         std::fclose(file);
     }
 }
