@@ -31,6 +31,8 @@ public:
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
+    // Its process id (-1 when it could not be started).
+    pid_t Pid() const { return pid_; }
     // Whether it has ended; the result stays for Wait.
     bool HasEnded();
     // Waits until it ends and answers what it printed and its exit code.
