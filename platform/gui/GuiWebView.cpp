@@ -10,6 +10,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -185,13 +186,31 @@ struct GuiWebView::Signals {
                 view->ShowOwnPageAgain();
                 view->NavigationRefused(uri != nullptr ? uri : "");
             }
-        } else if (event == WEBKIT_LOAD_FINISHED && !view->mainLoadFailed_)
+        } else if (event == WEBKIT_LOAD_FINISHED && !view->mainLoadFailed_) {
+            view->ownLoadPending_ = false;
             view->DidFinishFrameLoad(true);
+        }
     }
 
-    static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self)
+    static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURL, GError* error, gpointer self)
     {
-        static_cast<GuiWebView*>(self)->mainLoadFailed_ = true;
+        GuiWebView* view = static_cast<GuiWebView*>(self);
+        view->mainLoadFailed_ = true;
+        // A load that another one replaced did not fail; the owner's page that cannot be shown
+        // leaves an empty window, which its owner must hear of.
+        const bool replaced =
+            error != nullptr && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+        if (view->ownLoadPending_ && !replaced && failingURL != nullptr &&
+            view->SameDocument(view->ownURL_, failingURL)) {
+            view->ownLoadPending_ = false;
+            if (view->loadFailed_) {
+                const LoadFailedHandler handler = view->loadFailed_;
+                try {
+                    handler(failingURL, error != nullptr && error->message != nullptr ? error->message : "");
+                } catch (...) {
+                }
+            }
+        }
         return TRUE;  // no error page: a failed load finishes nothing
     }
 
@@ -269,7 +288,7 @@ struct GuiWebView::Signals {
         WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
         const gchar* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
         if (uri != nullptr && *uri != '\0')
-            Workspace()->OpenURL(uri);
+            static_cast<GuiWebView*>(self)->OpenInNewWindow(uri);
         // No web window is ever made: the URL went to its own application.
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -300,6 +319,7 @@ struct GuiWebView::Signals {
     static void ProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
     {
         GuiWebView* view = static_cast<GuiWebView*>(self);
+        view->ownLoadPending_ = false;
         if (view->processTerminated_) {
             const std::function<void()> handler = view->processTerminated_;
             handler();
@@ -318,6 +338,7 @@ GuiWebView::GuiWebView(GuiWindow& window)
       contentManager_(nullptr),
       mainLoadFailed_(false),
       scrollingEnabled_(true),
+      ownLoadPending_(false),
       ownPage_(false),
       finishedLoads_(0)
 {
@@ -507,6 +528,7 @@ void GuiWebView::LoadURL(const std::string& url)
 {
     ownURL_ = url;
     pendingURL_ = url;
+    ownLoadPending_ = true;
     webkit_web_view_load_uri(AsView(view_), url.c_str());
 }
 
@@ -515,6 +537,7 @@ void GuiWebView::LoadData(const std::string& data, const std::string& mimeType, 
 {
     ownURL_ = baseURL;
     pendingURL_.clear();
+    ownLoadPending_ = false;
     GBytes* bytes = g_bytes_new(data.data(), data.size());
     webkit_web_view_load_bytes(AsView(view_), bytes, mimeType.c_str(), encoding.c_str(), baseURL.c_str());
     g_bytes_unref(bytes);
@@ -596,6 +619,48 @@ void GuiWebView::SetProcessTerminatedHandler(std::function<void()> handler)
 void GuiWebView::SetNavigationRefusedHandler(std::function<void(const std::string& url)> handler)
 {
     navigationRefused_ = std::move(handler);
+}
+
+void GuiWebView::SetLoadFailedHandler(LoadFailedHandler handler)
+{
+    loadFailed_ = std::move(handler);
+}
+
+void GuiWebView::SetNewWindowHandler(NewWindowHandler handler)
+{
+    newWindow_ = std::move(handler);
+}
+
+void GuiWebView::OpenInNewWindow(const std::string& url)
+{
+    // No application opens the page folder's own origin: the desktop gets the file itself, when
+    // it is one that the folder's pages may show.
+    std::string opened = url;
+    int error = 0;
+    if (IsPageSchemeURL(url)) {
+        std::string relative;
+        std::string why;
+        long long size = 0;
+        gchar* fileURL = nullptr;
+        if (!pageFolder_.empty() && PageSchemeRelativePath(url, relative) &&
+            PageSchemeServes(pageFolder_, relative, size, why))
+            fileURL = g_filename_to_uri((pageFolder_ + relative).c_str(), nullptr, nullptr);
+        if (fileURL != nullptr) {
+            opened = fileURL;
+            g_free(fileURL);
+        } else {
+            error = ENOENT;
+        }
+    }
+    if (error == 0)
+        error = Workspace()->OpenURL(opened);
+    if (newWindow_) {
+        const NewWindowHandler handler = newWindow_;
+        try {
+            handler(opened, error);
+        } catch (...) {
+        }
+    }
 }
 
 void GuiWebView::TerminatePageProcessForTesting()

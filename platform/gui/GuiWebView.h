@@ -3,10 +3,10 @@
 // alert() and confirm() to its owner. A script that the owner evaluates while it handles an
 // alert() runs in the page before alert() returns, as in a web view that lives in the
 // application's own process. Pages get no context menu, take no drops and open no windows: the
-// URL of a new-window navigation goes to the workspace (Workspace.h). The main frame shows only
-// what the owner loads and the files of the page folder; pages read no files by request. Pages
-// keep nothing on disk (no cookies, storage or caches): the views' processes write no files. Main
-// thread only.
+// URL of a new-window navigation goes to the workspace (Workspace.h), a file of the page folder as
+// its file URL. The main frame shows only what the owner loads and the files of the page folder;
+// pages read by request no files but those of the page folder. Pages keep nothing on disk (no
+// cookies, storage or caches): the views' processes write no files. Main thread only.
 #pragma once
 
 #include <boost/noncopyable.hpp>
@@ -82,6 +82,16 @@ public:
     void SetFrameLoadHandler(FrameLoadHandler handler);
     // Called when the page's process has ended unexpectedly; the page is gone.
     void SetProcessTerminatedHandler(std::function<void()> handler);
+    // Called when the main frame could not show a page that the owner loaded (LoadFile, LoadURL):
+    // its URL and why.
+    typedef std::function<void(const std::string& url, const std::string& error)> LoadFailedHandler;
+    void SetLoadFailedHandler(LoadFailedHandler handler);
+    // Told of each link that a page opens in a new window: the URL handed to the workspace and the
+    // workspace's answer (0: opened). A URL of the page folder's origin is handed over as the file
+    // URL of the file it names; one that names no file the folder serves is handed to nobody and
+    // told with its own URL and ENOENT.
+    typedef std::function<void(const std::string& url, int error)> NewWindowHandler;
+    void SetNewWindowHandler(NewWindowHandler handler);
     // Called with the URL of each page that the view refused to show in its main frame.
     void SetNavigationRefusedHandler(std::function<void(const std::string& url)> handler);
 
@@ -105,6 +115,8 @@ private:
     void ShowOwnPageAgain();
     // Tells the handler of refused navigations (SetNavigationRefusedHandler) of one.
     void NavigationRefused(const std::string& url);
+    // Hands the URL of a new-window navigation to the workspace (see SetNewWindowHandler).
+    void OpenInNewWindow(const std::string& url);
     void HidePlaceholder();
     void RunAlert(const std::string& message, bool ownPage, std::vector<std::string>& replies);
     // The file of a file URL or of a URL of the page folder's own origin (see PageScheme), lexically
@@ -132,6 +144,7 @@ private:
     std::string ownURL_;      // the URL the owner loaded last (or the base URL of its data)
     std::string pendingURL_;  // what the owner loads now, until its answer has come; empty: none
     std::string shownURL_;    // the last own page that the main frame showed
+    bool ownLoadPending_;     // the owner's last load has neither finished nor failed yet
     bool ownPage_;            // the main frame shows the owner's page or one of the page folder
     unsigned finishedLoads_;
     // Scripts evaluated inside the alert handler, one list per alert being handled (alerts
@@ -142,6 +155,8 @@ private:
     FrameLoadHandler frameLoad_;
     std::function<void()> processTerminated_;
     std::function<void(const std::string& url)> navigationRefused_;
+    LoadFailedHandler loadFailed_;
+    NewWindowHandler newWindow_;
 };
 
 }  // namespace platform

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace platform {
@@ -27,37 +29,56 @@ void Fail(WebKitURISchemeRequest* request, const char* why)
     g_error_free(error);
 }
 
-// The file's bytes, when the file opened is one inside the folder as the system reaches it now
-// (whatever links on the way led to): never a file elsewhere, however it is named.
-bool ReadInside(const std::string& folder, const std::string& relative, std::string& bytes)
+// Opens the file at the path relative to the folder when it is one inside the folder as the system
+// reaches it now (whatever links on the way led to): never a file elsewhere, however it is named.
+// The descriptor, or -1 with why.
+int OpenInside(const std::string& folder, const std::string& relative, struct stat& status, std::string& why)
 {
     char* real = realpath(folder.c_str(), nullptr);
-    if (real == nullptr)
-        return false;
+    if (real == nullptr) {
+        why = "the folder \"" + folder + "\" cannot be reached";
+        return -1;
+    }
     const std::string inside = std::string(real) + "/";
     std::free(real);
     const int fd = open((folder + relative).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        why = errno == ENOENT ? "it does not exist, or is a link that leads nowhere" : std::strerror(errno);
+        return -1;
+    }
     char opened[PATH_MAX];
     const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), opened, sizeof(opened) - 1);
-    struct stat status;
-    bool read = length > 0 &&
-                std::string(opened, static_cast<std::size_t>(length)).compare(0, inside.size(), inside) == 0 &&
-                fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kLargestFile;
-    if (read) {
-        bytes.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
-            if (got <= 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        bytes.resize(done);
-    }
+    if (length <= 0 || std::string(opened, static_cast<std::size_t>(length)).compare(0, inside.size(), inside) != 0)
+        why = "it leads out of the folder \"" + inside.substr(0, inside.size() - 1) + "\"";
+    else if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        why = "it is not a plain file";
+    else if (status.st_size > kLargestFile)
+        why = "it is larger than " + std::to_string(kLargestFile / (1024 * 1024)) + " MB";
+    else
+        return fd;
     close(fd);
-    return read;
+    return -1;
+}
+
+// The file's bytes, when it is one that the scheme serves (OpenInside).
+bool ReadInside(const std::string& folder, const std::string& relative, std::string& bytes)
+{
+    struct stat status;
+    std::string why;
+    const int fd = OpenInside(folder, relative, status, why);
+    if (fd < 0)
+        return false;
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    close(fd);
+    return true;
 }
 
 void Serve(WebKitURISchemeRequest* request, gpointer)
@@ -103,6 +124,23 @@ void RegisterPageScheme(void* context)
 void SetSchemePageFolder(void* view, const std::string& folder)
 {
     g_object_set_data_full(G_OBJECT(view), kFolderKey, folder.empty() ? nullptr : g_strdup(folder.c_str()), g_free);
+}
+
+bool PageSchemeServes(const std::string& folder, const std::string& relative, long long& size, std::string& why)
+{
+    struct stat status;
+    const int fd = OpenInside(folder, relative, status, why);
+    if (fd < 0)
+        return false;
+    size = static_cast<long long>(status.st_size);
+    close(fd);
+    return true;
+}
+
+bool IsPageSchemeURL(const std::string& url)
+{
+    const std::string scheme = std::string(kScheme) + ":";
+    return url.size() >= scheme.size() && g_ascii_strncasecmp(url.c_str(), scheme.c_str(), scheme.size()) == 0;
 }
 
 std::string PageSchemeURL(const std::string& relative)

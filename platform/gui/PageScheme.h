@@ -16,6 +16,15 @@ void RegisterPageScheme(void* context);
 // separator), whose files the scheme serves it; empty for none.
 void SetSchemePageFolder(void* view, const std::string& folder);
 
+// Whether the scheme serves the file at the path relative to the folder (absolute and lexically
+// normal, with a trailing separator): a plain file that lies inside the folder as the system reaches
+// it now, whatever links on the way lead to. Its size; otherwise false with why ("it leads out of
+// the folder ...").
+bool PageSchemeServes(const std::string& folder, const std::string& relative, long long& size, std::string& why);
+
+// Whether the URL is one of the scheme, whether or not it names a file.
+bool IsPageSchemeURL(const std::string& url);
+
 // The URL of a file of the page folder, by its path relative to the folder.
 std::string PageSchemeURL(const std::string& relative);
 // The path relative to the page folder of a URL of the scheme (query and fragment left out),

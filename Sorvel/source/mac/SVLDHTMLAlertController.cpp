@@ -53,6 +53,7 @@ SVLDHTMLAlertController::SVLDHTMLAlertController()
     dhtmlView_->SetFrameLoadHandler([this](bool mainFrame) { webViewDidFinishLoadForFrame(mainFrame); });
     // The alert's pages come as text: a page that goes anywhere else is refused.
     dhtmlView_->SetNavigationRefusedHandler(&SVLPageBridge::NavigationRefused);
+    dhtmlView_->SetNewWindowHandler(&SVLPageBridge::NewWindowOpened);
     // A page whose process died will never finish loading or end the alert itself: the alert
     // ends as one dismissed without an answer, never with an earlier alert's exit text.
     dhtmlView_->SetProcessTerminatedHandler([this]() {

@@ -1,7 +1,10 @@
 #include "SVLPageBridge.h"
 
 #include "Common/source/xplat/LogFactory.h"
+#include "Common/source/xplat/RunReport.h"
+#include "Sorvel/source/xplat/InstallerEngine.h"
 #include "Sorvel/source/xplat/SorvelConstants.h"
+#include "Sorvel/source/xplat/UIDriverFullGUI.h"
 
 #include "platform/Bundle.h"
 #include "platform/Localization.h"
@@ -10,7 +13,8 @@
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/GuiWebView.h"
 
-#include <iostream>
+#include <cerrno>
+#include <cstring>
 
 namespace SVLPageBridge {
 
@@ -100,6 +104,23 @@ void NavigationRefused(const std::string& url)
     LogWarning("Refused to show \"" + url + "\": Setup's windows show only the medium's own pages.");
 }
 
+void NewWindowOpened(const std::string& url, int error)
+{
+    Logger* logger = LogFactory::Instance().GetLogger(SorvelConstants::kSorvelLog);
+    if (logger == nullptr)
+        return;
+    const std::string link = "\"" + url + "\", a link to a new window";
+    if (error == 0)
+        logger->AppendToLog(LogAppender::kLogInfo, "Opened " + link + ", with the desktop's application for it.");
+    else if (error == ENOENT)
+        logger->AppendToLog(LogAppender::kLogWarn,
+                            "Refused to open " + link + ": it names no file that the medium's pages may show.");
+    else
+        logger->AppendToLog(
+            LogAppender::kLogWarn,
+            "Could not open " + link + ": no application of the desktop opened it (" + std::strerror(error) + ").");
+}
+
 bool RunJavaScriptConfirm(const std::string& message)
 {
     platform::AlertRequest alert;
@@ -116,7 +137,7 @@ bool PreparePage(platform::GuiWebView& view, const std::vector<std::string>& met
     std::string script;
     const std::string path = bundle ? bundle->SharedSupportPath() + "/" + kFrameLoadScriptName : kFrameLoadScriptName;
     if (!bundle || !platform::ReadWholeFile(path, script)) {
-        StartupError("Required support files are missing.", path);
+        StartupError("Required support files are missing.", "Not found: " + path);
         return false;
     }
     view.EvaluateScript(script);
@@ -126,10 +147,16 @@ bool PreparePage(platform::GuiWebView& view, const std::vector<std::string>& met
     return true;
 }
 
-void StartupError(const std::string& informativeText, const std::string& missingPath)
+void StartupError(const std::string& informativeText, const std::string& detail)
 {
-    const std::string text = informativeText + "\n\nNot found: " + missingPath;
-    std::cerr << "Setup: Startup error: " << informativeText << " Not found: " << missingPath << std::endl;
+    const std::string text = informativeText + "\n\n" + detail;
+    if (Logger* logger = LogFactory::Instance().GetLogger(SorvelConstants::kSorvelLog))
+        logger->AppendToLog(LogAppender::kLogError, "Startup error: " + informativeText + " " + detail);
+    else
+        RunReport::NoteError("Startup error: " + informativeText + " " + detail);
+    InstallerEngine* engine = UIDriverFullGUI::UIDriverFullGUIData::sInstallerEngine;
+    if (engine != nullptr && engine->GetExitCode() == 0)
+        engine->SetExitCode(SorvelConstants::kExitDriverFailed);
     platform::AlertRequest alert;
     alert.messageText = "Startup error";
     alert.defaultButton = "Quit";

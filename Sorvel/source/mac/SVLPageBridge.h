@@ -52,10 +52,14 @@ bool RunJavaScriptConfirm(const std::string& message);
 // False, after the start-up error, when the script is missing.
 bool PreparePage(platform::GuiWebView& view, const std::vector<std::string>& methodNames);
 
-// The "Startup error" alert with the informative text, followed by the path of the file that is
-// missing, and a "Quit" button, then termination. The same goes to the standard error, for a
-// user who started the wizard from a terminal.
-void StartupError(const std::string& informativeText, const std::string& missingPath);
+// The "Startup error" alert with the informative text, followed by the detail that names the
+// file ("Not found: <path>"), and a "Quit" button, then termination; the run ends with
+// SorvelConstants::kExitDriverFailed unless it has an exit code already. The same goes to the log
+// as an error, which the run's report then repeats on the standard error.
+void StartupError(const std::string& informativeText, const std::string& detail);
+
+// Logs what became of a link that a page opened in a new window (GuiWebView::NewWindowHandler).
+void NewWindowOpened(const std::string& url, int error);
 
 // The string of the main bundle's "Localizable" table for the key; empty when there is none.
 std::string LocalizedString(const std::string& key);

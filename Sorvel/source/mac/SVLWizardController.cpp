@@ -28,6 +28,7 @@
 #include "platform/gui/GuiAlert.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/GuiPasteboard.h"
+#include "platform/gui/PageScheme.h"
 
 #include <boost/bind/bind.hpp>
 
@@ -134,6 +135,8 @@ SVLWizardController::~SVLWizardController()
         wizardView_->SetConfirmHandler(nullptr);
         wizardView_->SetFrameLoadHandler(nullptr);
         wizardView_->SetNavigationRefusedHandler(nullptr);
+        wizardView_->SetNewWindowHandler(nullptr);
+        wizardView_->SetLoadFailedHandler(nullptr);
     }
     alertController_.reset();
     wizardData_.reset();
@@ -154,6 +157,10 @@ void SVLWizardController::setWizardView(platform::GuiWebView* view)
         [this](const std::string& message) { return webViewRunJavaScriptConfirmPanelWithMessage(message); });
     view->SetFrameLoadHandler([this](bool mainFrame) { webViewDidFinishLoadForFrame(mainFrame); });
     view->SetNavigationRefusedHandler(&SVLPageBridge::NavigationRefused);
+    view->SetNewWindowHandler(&SVLPageBridge::NewWindowOpened);
+    view->SetLoadFailedHandler([](const std::string& url, const std::string& error) {
+        SVLPageBridge::StartupError("The wizard's page could not be shown.", url + ": " + error);
+    });
 }
 
 void SVLWizardController::awakeFromNib()
@@ -201,21 +208,31 @@ void SVLWizardController::applicationDidFinishLaunching()
     // folder "--installerParent=" names, where the scripts of the run are found too. The window
     // shows no page from anywhere else.
     std::string page = "resources/main.html";
+    std::string folder;
     bool present = false;
     try {
         FileSystemPath path = wizardData_->engine != nullptr ? wizardData_->engine->GetInstallerParentPath()
                                                              : FileSystemPath(std::string("/"));
         path.AppendUTF8Segment("resources");
-        wizardView_->SetPageFolder(path.AsUTF8String());
+        folder = path.AsUTF8String() + "/";
+        wizardView_->SetPageFolder(folder);
         path.AppendUTF8Segment("main.html");
         page = path.AsUTF8String();
-        bool folder = false;
-        present = FileSystemUtils::Exists(path) && !(FileSystemUtils::IsDirectory(path, folder) && folder);
+        bool isFolder = false;
+        present = FileSystemUtils::Exists(path) && !(FileSystemUtils::IsDirectory(path, isFolder) && isFolder);
     } catch (const std::exception&) {
         present = false;
     }
     if (!present) {
-        SVLPageBridge::StartupError("Required resources are missing.", page);
+        SVLPageBridge::StartupError("Required resources are missing.", "Not found: " + page);
+        return;
+    }
+    // A page that the window would not show, or that shows nothing, would leave the window empty.
+    long long size = 0;
+    std::string why;
+    if (!platform::PageSchemeServes(folder, "main.html", size, why) || size == 0) {
+        SVLPageBridge::StartupError("Required resources are missing.",
+                                    "Not usable: " + page + ": " + (size == 0 && why.empty() ? "it is empty" : why));
         return;
     }
     wizardView_->LoadFile(page);

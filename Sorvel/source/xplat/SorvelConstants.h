@@ -1,5 +1,5 @@
 // SorvelConstants: the names of the setup program: its logger, files, folders, locks, the
-// texts it returns to scripts and the exit code of a run the user quit.
+// texts it returns to scripts and the exit codes that the wizard decides itself.
 #pragma once
 
 #include <string>
@@ -29,5 +29,9 @@ extern const std::string kOrvexCodeNonTolkGeneratedPayload;
 // The exit code of a run that the user quit before its end: Setup's own quit question ends the
 // wizard with it, and the wizard's pages end with it when the user quits them.
 const int kExitUserQuit = 23;
+
+// The exit code of a wizard that could not start: its page or the page's support script is
+// missing, or cannot be shown.
+const int kExitDriverFailed = 4;
 
 }  // namespace SorvelConstants

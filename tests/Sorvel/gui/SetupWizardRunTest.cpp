@@ -1,4 +1,6 @@
-// The built Setup in its default mode: the wizard on a medium laid out as a real one.
+// The built Setup in its default mode: the wizard on a medium laid out as a real one. Setup's own
+// alerts are answered as a user would, by a toolkit module loaded into it.
+#include "tests/support/Deadline.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempSystemRoot.h"
@@ -7,12 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -39,7 +46,50 @@ protected:
         return tolktest::RunCapturingOutput(medium_ + "/Setup.app/Contents/MacOS/Setup", arguments);
     }
 
+    // Setup started with -norespawn, its alerts answered by their default buttons and written down
+    // (Answers).
+    std::unique_ptr<tolktest::RunningProgram> StartAnsweringAlerts()
+    {
+        const std::string answers = answers_;
+        return std::unique_ptr<tolktest::RunningProgram>(new tolktest::RunningProgram(
+            medium_ + "/Setup.app/Contents/MacOS/Setup", {"-norespawn"}, "", "", [answers]() {
+                setenv("GTK_MODULES", TOLK_GTK_ANSWER, 1);
+                setenv("TOLK_GTK_ANSWERS", answers.c_str(), 1);
+                return true;
+            }));
+    }
+    std::string Answers() const
+    {
+        return std::filesystem::exists(answers_) ? tolktest::ReadTextFile(answers_) : std::string();
+    }
+
+    // The example's wizard, whose pages each pass themselves as a user would pass them (the
+    // licence accepted, Next clicked; the progress page waits for the run).
+    void UseTheExampleWizard()
+    {
+        for (const char* part : {"Bootstrapper.dmg", "resources"})
+            std::filesystem::copy(
+                std::string(TOLK_SOURCE_DIR "/examples/") + part, medium_ + "/" + part,
+                std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        const std::string wizard = medium_ + "/resources/wizard.js";
+        tolktest::WriteTextFile(wizard, tolktest::ReadTextFile(wizard) +
+                                            "\nvar tolkShow = show;\n"
+                                            "show = function (name) {\n"
+                                            "    tolkShow(name);\n"
+                                            "    setTimeout(function () {\n"
+                                            "        if (name === 'licence')\n"
+                                            "            document.getElementById('accept').click();\n"
+                                            "        var outcome = document.getElementById('outcome');\n"
+                                            "        if (outcome)\n"
+                                            "            call('Log', 2, 'page ' + name + ': ' + outcome.textContent);\n"
+                                            "        if (name !== 'progress')\n"
+                                            "            next();\n"
+                                            "    }, 0);\n"
+                                            "};\n");
+    }
+
     std::string medium_;
+    std::string answers_ = sysroot_.Scratch() + "/answers.txt";
 };
 
 // The display's settings manager (XSETTINGS) while it lives, with one string setting: what a
@@ -154,30 +204,38 @@ TEST_F(SetupWizardRunTest, LinksAndManifestErrorPagesOpenAsTheDesktopOpensThem)
         {"XDG_CONFIG_HOME", desktop + "/config"}, {"XDG_CONFIG_DIRS", desktop + "/config"},
         {"GIO_USE_VFS", "local"}};
 
-    // The payload has manifest errors. The page follows a link into a new window and shows the
-    // errors, each time waiting until the application has what it was given.
+    // The payload has manifest errors. The page follows a link into a new window, then one to a
+    // page of its own, and shows the errors, each time waiting until the application has what it
+    // was given.
     const std::string proxy = medium_ + "/payloads/OrvexSketchbook/OrvexSketchbook.proxy.xml";
     std::string text = tolktest::ReadTextFile(proxy);
     text.insert(text.rfind("</PayloadInfo>"), "<ValidationResults>broken</ValidationResults>");
     tolktest::WriteTextFile(proxy, text);
     tolktest::WriteTextFile(
         medium_ + "/resources/main.html",
-        "<html><body><a id='l' href='http://example.invalid/more' target='_blank'>more</a><script>\n"
+        "<html><body><a id='l' href='http://example.invalid/more' target='_blank'>more</a>"
+        "<a id='own' href='more.html#part' target='_blank'>own</a><script>\n"
         "var tries = 0;\n"
         "function after(text, then) {\n"
-        "  var opened = eval('(' + DQEN.LoadFile('" + record + "') + ')');\n"
-        "  if (opened.data !== undefined && opened.data.indexOf(text) >= 0) { then(); return; }\n"
-        "  if (++tries > 600) { DQEN.SetWorkflowExitCode('33'); DQEN.UIExitDialog(''); return; }\n"
-        "  setTimeout(function () { after(text, then); }, 50);\n"
-        "}\n"
-        "function DQENOnLoad() {\n"
-        "  document.getElementById('l').click();\n"
-        "  after('http://example.invalid/more', function () {\n"
-        "    var shown = DQEN.UIShowManifestErrors();\n"
-        "    if (shown !== '{}') { DQEN.SetWorkflowExitCode('34'); DQEN.UIExitDialog(''); return; }\n"
-        "    after('errors.html', function () { DQEN.UIExitDialog(''); });\n"
-        "  });\n"
-        "}</script></body></html>");
+        "  var opened = eval('(' + DQEN.LoadFile('" +
+            record +
+            "') + ')');\n"
+            "  if (opened.data !== undefined && opened.data.indexOf(text) >= 0) { then(); return; }\n"
+            "  if (++tries > 600) { DQEN.SetWorkflowExitCode('33'); DQEN.UIExitDialog(''); return; }\n"
+            "  setTimeout(function () { after(text, then); }, 50);\n"
+            "}\n"
+            "function DQENOnLoad() {\n"
+            "  document.getElementById('l').click();\n"
+            "  after('http://example.invalid/more', function () {\n"
+            "    document.getElementById('own').click();\n"
+            "    after('more.html', function () {\n"
+            "      var shown = DQEN.UIShowManifestErrors();\n"
+            "      if (shown !== '{}') { DQEN.SetWorkflowExitCode('34'); DQEN.UIExitDialog(''); return; }\n"
+            "      after('errors.html', function () { DQEN.UIExitDialog(''); });\n"
+            "    });\n"
+            "  });\n"
+            "}</script></body></html>");
+    tolktest::WriteTextFile(medium_ + "/resources/more.html", "<html><body>more</body></html>");
     std::vector<std::pair<std::string, const char*> > saved;
     for (const auto& variable : environment) {
         const char* value = std::getenv(variable.first.c_str());
@@ -192,9 +250,9 @@ TEST_F(SetupWizardRunTest, LinksAndManifestErrorPagesOpenAsTheDesktopOpensThem)
             unsetenv(environment[i].first.c_str());
     }
     EXPECT_EQ(result.exitCode, 0) << result.output << result.errorOutput;
-    // A local file reaches the application as its path.
-    EXPECT_EQ(tolktest::ReadTextFile(record),
-              "http://example.invalid/more\n" + sysroot_.Home() + "/Desktop/Tolk Setup Errors/errors.html\n");
+    // A local file reaches the application as its path: a page of the medium's own too.
+    EXPECT_EQ(tolktest::ReadTextFile(record), "http://example.invalid/more\n" + medium_ + "/resources/more.html\n" +
+                                                  sysroot_.Home() + "/Desktop/Tolk Setup Errors/errors.html\n");
 }
 
 TEST_F(SetupWizardRunTest, AUserWithoutAdministratorRightsIsToldToRunSetupAsRoot)
@@ -204,26 +262,8 @@ TEST_F(SetupWizardRunTest, AUserWithoutAdministratorRightsIsToldToRunSetupAsRoot
     // that cause.
     if (!tolktest::CanRunAsNobody())
         GTEST_SKIP() << "cannot run as another user here";
-    for (const char* part : {"Bootstrapper.dmg", "resources"})
-        std::filesystem::copy(
-            std::string(TOLK_SOURCE_DIR "/examples/") + part, medium_ + "/" + part,
-            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    const std::string wizard = medium_ + "/resources/wizard.js";
     // Each page is passed as a user would pass it; the outcome goes to the log.
-    tolktest::WriteTextFile(wizard, tolktest::ReadTextFile(wizard) +
-                                        "\nvar tolkShow = show;\n"
-                                        "show = function (name) {\n"
-                                        "    tolkShow(name);\n"
-                                        "    setTimeout(function () {\n"
-                                        "        if (name === 'licence')\n"
-                                        "            document.getElementById('accept').click();\n"
-                                        "        var outcome = document.getElementById('outcome');\n"
-                                        "        if (outcome)\n"
-                                        "            call('Log', 2, 'page ' + name + ': ' + outcome.textContent);\n"
-                                        "        if (name !== 'progress')\n"
-                                        "            next();\n"
-                                        "    }, 0);\n"
-                                        "};\n");
+    UseTheExampleWizard();
     ASSERT_TRUE(tolktest::LetOthersThrough(sysroot_.Base()));
     ASSERT_EQ(chown(sysroot_.Home().c_str(), tolktest::NobodyUser(), tolktest::NobodyGroup()), 0);
     // The display's cookie, as the user's own.
@@ -322,4 +362,31 @@ TEST_F(SetupWizardRunTest, ACopyForAnotherUserLoadsNoModuleThatTheUserNames)
     // Without the module of its own that keeps them out, the copy opens no window at all.
     std::filesystem::remove(medium_ + "/Setup.app/Contents/Frameworks/SetupToolkitGuard.so");
     EXPECT_EQ(loadedFor(true, 4), none);
+}
+
+TEST_F(SetupWizardRunTest, APageThatCannotBeShownEndsTheRunSayingWhy)
+{
+    // An empty page, and one that is a link leading out of "resources", would leave the window
+    // empty: Setup says why, in its alert and on the standard error, and ends with 4.
+    const std::string page = medium_ + "/resources/main.html";
+    const std::string elsewhere = sysroot_.Scratch() + "/main.html";
+    tolktest::WriteTextFile(elsewhere, "<html><body>elsewhere</body></html>");
+    for (const std::string& why :
+         {std::string("it is empty"),
+          "it leads out of the folder \"" + std::filesystem::canonical(medium_).string() + "/resources\""}) {
+        std::filesystem::remove(page);
+        if (why == "it is empty")
+            tolktest::WriteTextFile(page, "");
+        else
+            std::filesystem::create_symlink(elsewhere, page);
+        std::filesystem::remove(answers_);
+        const std::unique_ptr<tolktest::RunningProgram> setup = StartAnsweringAlerts();
+        ASSERT_TRUE(tolktest::WaitUntil([&]() { return setup->HasEnded(); })) << why << ": Setup never ends";
+        const tolktest::ProgramResult result = setup->Wait();
+        EXPECT_EQ(result.exitCode, 4) << why << result.errorOutput;
+        const std::string said = "Not usable: " + page + ": " + why;
+        EXPECT_THAT(Answers(), ::testing::HasSubstr("Startup error\nRequired resources are missing.\n\n" + said));
+        EXPECT_THAT(result.errorOutput,
+                    ::testing::HasSubstr("Setup: Startup error: Required resources are missing. " + said));
+    }
 }
