@@ -319,6 +319,8 @@ struct GuiWebView::Signals {
     static void ProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
     {
         GuiWebView* view = static_cast<GuiWebView*>(self);
+        // What the view showed is gone: a placeholder may stand for it again.
+        view->pageShown_ = false;
         view->ownLoadPending_ = false;
         if (view->processTerminated_) {
             const std::function<void()> handler = view->processTerminated_;

@@ -80,7 +80,8 @@ public:
     void SetAlertHandler(AlertHandler handler);
     void SetConfirmHandler(ConfirmHandler handler);
     void SetFrameLoadHandler(FrameLoadHandler handler);
-    // Called when the page's process has ended unexpectedly; the page is gone.
+    // Called when the page's process has ended unexpectedly; the page is gone, and a placeholder
+    // text set from now on shows over the view (SetPlaceholderText).
     void SetProcessTerminatedHandler(std::function<void()> handler);
     // Called when the main frame could not show a page that the owner loaded (LoadFile, LoadURL):
     // its URL and why.

@@ -3,6 +3,7 @@
 #include "Common/source/xplat/FileSystemPath.h"
 #include "Common/source/xplat/FileSystemUtils.h"
 #include "Common/source/xplat/LogFactory.h"
+#include "Common/source/xplat/RunReport.h"
 #include "QEN/source/mac/QENController.h"
 #include "QEN/source/mac/QENEngine.h"
 #include "SVLDHTMLAlertController.h"
@@ -105,6 +106,7 @@ SVLWizardController::SVLWizardController()
       terminateObserver_(0),
       closeRequestPending_(false),
       closeRequest_(0),
+      pageEnded_(false),
       self_(std::make_shared<SVLWizardController*>(this))
 {
     wizardData_.reset(new SVLWizardData);
@@ -137,6 +139,7 @@ SVLWizardController::~SVLWizardController()
         wizardView_->SetNavigationRefusedHandler(nullptr);
         wizardView_->SetNewWindowHandler(nullptr);
         wizardView_->SetLoadFailedHandler(nullptr);
+        wizardView_->SetProcessTerminatedHandler(nullptr);
     }
     alertController_.reset();
     wizardData_.reset();
@@ -160,6 +163,15 @@ void SVLWizardController::setWizardView(platform::GuiWebView* view)
     view->SetNewWindowHandler(&SVLPageBridge::NewWindowOpened);
     view->SetLoadFailedHandler([](const std::string& url, const std::string& error) {
         SVLPageBridge::StartupError("The wizard's page could not be shown.", url + ": " + error);
+    });
+    // Handled from the event loop, not inside the view's own signal: ending the run waits for the
+    // operation in progress.
+    std::weak_ptr<SVLWizardController*> alive = self_;
+    view->SetProcessTerminatedHandler([alive]() {
+        platform::GuiApplication::PerformAfter(0, [alive]() {
+            if (const std::shared_ptr<SVLWizardController*> controller = alive.lock())
+                (*controller)->webViewPageProcessTerminated();
+        });
     });
 }
 
@@ -288,7 +300,8 @@ void SVLWizardController::UninstallBootstrapperOfUnusedSession(const std::string
 
 bool SVLWizardController::windowShouldClose(SVLWindow& window)
 {
-    if (closeRequestPending_)
+    // Setup is ending the run itself.
+    if (closeRequestPending_ || pageEnded_)
         return false;
     if (wizardView_ == nullptr)
         return window.windowShouldClose();
@@ -324,6 +337,89 @@ bool SVLWizardController::windowShouldClose(SVLWindow& window)
         });
     }
     return false;
+}
+
+void SVLWizardController::webViewPageProcessTerminated()
+{
+    if (pageEnded_ || platform::GuiApplication::IsTerminating())
+        return;
+    pageEnded_ = true;
+    InstallerEngine* engine = wizardData_ ? wizardData_->engine : nullptr;
+    Logger* logger = SorvelLogger();
+    const std::string ended = "The wizard's page ended unexpectedly (its process died), so Setup ends the run.";
+    bool running = false;
+    ThreadPayloadOperationState state;
+    if (engine != nullptr)
+        engine->GetInstallThreadStatus(running, state);
+    if (logger != nullptr)
+        logger->AppendToLog(LogAppender::kLogWarn, ended);
+    if (wizardView_ != nullptr)
+        wizardView_->SetPlaceholderText(ended + (running ? "\n\nStopping the operation in progress..." : ""));
+    if (running)
+        engine->FinishInstallThread(true, state);
+    UninstallBootstrapperIfUnused();
+
+    const std::string text =
+        ended + (running ? " It stopped the operation in progress and took back what that had done." : "") + " " +
+        WhatStaysInstalled();
+    if (logger != nullptr)
+        logger->AppendToLog(LogAppender::kLogError, text);
+    else
+        RunReport::NoteError(text);
+    if (engine != nullptr)
+        engine->SetExitCode(SorvelConstants::kExitPageEnded);
+    if (wizardView_ != nullptr)
+        wizardView_->SetPlaceholderText(text);
+    platform::AlertRequest alert;
+    if (platform::GuiWindow* window = Window())
+        alert.title = window->Title();
+    alert.messageText = "Setup has stopped";
+    alert.informativeText = text;
+    alert.defaultButton = "Quit";
+    platform::RunModalAlert(alert);
+    platform::GuiApplication::Terminate();
+}
+
+std::string SVLWizardController::WhatStaysInstalled()
+{
+    InstallerEngine* engine = wizardData_ ? wizardData_->engine : nullptr;
+    const boost::shared_ptr<PayloadSessionManager> session =
+        engine != nullptr ? engine->GetPayloadSessionManager() : boost::shared_ptr<PayloadSessionManager>();
+    if (!session)
+        return "Nothing was installed.";
+    const std::string key = session->GetSessionKey();
+    CAPSSessionPtr database;
+    if (!database.Open())
+        return "Setup cannot tell what stays installed: the installation database cannot be opened.";
+    std::string text;
+    capsCollection collection;
+    capsStringList listed = nullptr;
+    capsStatus status = kCapsNotFound;
+    if (capsGetCollection(database, key.c_str(), &collection) != kCapsOK) {
+        text = "Nothing of the suite is installed.";
+    } else if ((status = capsGetCollectionPayloads(database, kCapsInstalled, key.c_str(), &listed)) == kCapsNotFound) {
+        text = "Of the suite only its bootstrapper stays installed.";
+    } else if (status != kCapsOK) {
+        text = "Setup cannot tell which parts of the suite stay installed (error " + std::to_string(status) + ").";
+    } else {
+        // The list belongs to the session until its next call.
+        std::vector<std::string> codes;
+        for (capsStringList entry = listed; entry != nullptr && *entry != nullptr; ++entry)
+            codes.push_back(*entry);
+        text = "Still installed:";
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            capsPayload payload;
+            std::string name = codes[i];
+            if (capsGetPayload(database, codes[i].c_str(), &payload) == kCapsOK && payload.productName != nullptr)
+                name = std::string(payload.productName) +
+                       (payload.version != nullptr ? " " + std::string(payload.version) : std::string());
+            text += (i == 0 ? " " : ", ") + name;
+        }
+        text += ".";
+    }
+    database.Rollback();
+    database.Close();
+    return text;
 }
 
 void SVLWizardController::webViewRunJavaScriptAlertPanelWithMessage(const std::string& message, bool ownPage)

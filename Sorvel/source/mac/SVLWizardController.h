@@ -1,8 +1,9 @@
 // SVLWizardController: the wizard's controller. It loads the page "main.html" from the folder
 // "resources" beside the bundle, prepares every loaded page, is the page bridge through which
 // pages call the publishers (data access, mutation access, window calls), carries out the
-// window calls, hands the window's close requests to a page that answers them itself, and at
-// quit uninstalls the session's bootstrapper when nothing of the session was installed.
+// window calls, hands the window's close requests to a page that answers them itself, ends the run
+// when its page is gone (its process died), and at quit uninstalls the session's bootstrapper when
+// nothing of the session was installed.
 #pragma once
 
 #include "SVLSorvelUIDelegateProtocol.h"
@@ -60,6 +61,12 @@ public:
     // are ignored. Answers whether the window may close now.
     bool windowShouldClose(SVLWindow& window);
 
+    // The page's process ended: nobody is left to follow or answer the operation in progress, nor
+    // to end the run. Setup stops the operation (it takes back what it did), removes the
+    // bootstrapper of a session that has nothing installed, tells the user in the window and on
+    // the standard error what stays installed, and ends with SorvelConstants::kExitPageEnded.
+    void webViewPageProcessTerminated();
+
     // The web view's delegate calls.
     void webViewRunJavaScriptAlertPanelWithMessage(const std::string& message, bool ownPage);
     bool webViewRunJavaScriptConfirmPanelWithMessage(const std::string& message);
@@ -90,6 +97,8 @@ public:
 private:
     platform::GuiWindow* Window() const;
     void UninstallBootstrapperIfUnused();
+    // What the session's collection holds as installed, as the user reads it.
+    std::string WhatStaysInstalled();
 
     platform::GuiWebView* wizardView_;  // not owned
     std::unique_ptr<SVLWizardData> wizardData_;
@@ -99,6 +108,7 @@ private:
     int terminateObserver_;
     bool closeRequestPending_;  // a close request waits for the page's answer (or Setup asks)
     unsigned closeRequest_;     // the number of the latest close request; an answer to an older one is late
+    bool pageEnded_;            // the page's process died; the run is being ended
     // Expires with the controller: a page's late answer finds no controller to act on.
     std::shared_ptr<SVLWizardController*> self_;
 };

@@ -101,9 +101,10 @@ void Write(std::ostream& out, int exitCode, bool terminalMode)
     if (exitCode == 0)
         return;
     // A cancel or a quit is the user's choice, not a failure: only an error noted (after a
-    // cancel) is one.
-    const bool userEnded = facts.cancelled || exitCode == SorvelConstants::kExitUserQuit;
-    if (facts.cancelled)
+    // cancel) is one. A wizard whose page died was cancelled by Setup, not by the user.
+    const bool userEnded =
+        exitCode != SorvelConstants::kExitPageEnded && (facts.cancelled || exitCode == SorvelConstants::kExitUserQuit);
+    if (userEnded && facts.cancelled)
         out << kPrefix << "the user cancelled the run" << std::endl;
     else if (userEnded)
         out << kPrefix << "the user quit before the end" << std::endl;

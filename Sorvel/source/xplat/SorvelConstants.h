@@ -34,4 +34,8 @@ const int kExitUserQuit = 23;
 // missing, or cannot be shown.
 const int kExitDriverFailed = 4;
 
+// The exit code of a wizard whose page ended unexpectedly (its process died): Setup stopped the
+// operation in progress, took back what it had done, and named what stays installed.
+const int kExitPageEnded = 24;
+
 }  // namespace SorvelConstants

@@ -144,6 +144,21 @@ private:
     bool owned_ = false;
 };
 
+// The page processes of the program: the web processes it started.
+std::vector<pid_t> PageProcesses(pid_t program)
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        pid_t parent = 0;
+        // The name stands in parentheses and holds no blank here.
+        if (stat >> pid >> comm >> state >> parent && parent == program && comm == "(WebKitWebProces)")
+            found.push_back(static_cast<pid_t>(std::stol(pid)));
+    }
+    return found;
+}
+
 }  // namespace
 
 TEST_F(SetupWizardRunTest, TheWizardRunsItsPageAndEndsWithIt)
@@ -362,6 +377,63 @@ TEST_F(SetupWizardRunTest, ACopyForAnotherUserLoadsNoModuleThatTheUserNames)
     // Without the module of its own that keeps them out, the copy opens no window at all.
     std::filesystem::remove(medium_ + "/Setup.app/Contents/Frameworks/SetupToolkitGuard.so");
     EXPECT_EQ(loadedFor(true, 4), none);
+}
+
+// Whether a session log that is still being written says the text.
+bool ALogSays(const std::string& folder, const std::string& text)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() != ".gz" &&
+            tolktest::ReadTextFile(entry.path().string()).find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(SetupWizardRunTest, APageThatDiesInAnInstallEndsTheRunSayingWhatStaysInstalled)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "installing needs root";
+    UseTheExampleWizard();
+    // The application's payload, the last, waits inside its install until the test opens the gate;
+    // the bootstrapper and two payloads are in by then.
+    const std::string gate = sysroot_.Scratch() + "/gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    const std::string instructions = medium_ + "/payloads/OrvexSketchbook/OrvexSketchbook.dmg/Instructions.js";
+    tolktest::WriteTextFile(instructions, "QENSpawn('/bin/sh', false, ['-c', 'cat \"" + gate + "\" > /dev/null']);\n" +
+                                              tolktest::ReadTextFile(instructions));
+    const std::unique_ptr<tolktest::RunningProgram> setup = StartAnsweringAlerts();
+    int gateFd = -1;
+    tolktest::WaitUntil(
+        [&]() { return (gateFd = open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0 || setup->HasEnded(); },
+        120);
+    ASSERT_GE(gateFd, 0) << setup->Wait().errorOutput;
+
+    // The page's process dies (all of Setup's: which one is the wizard's cannot be told from here).
+    const std::vector<pid_t> pages = PageProcesses(setup->Pid());
+    ASSERT_FALSE(pages.empty());
+    for (const pid_t page : pages)
+        kill(page, SIGKILL);
+    // Setup stops the install before the payload goes on.
+    EXPECT_TRUE(tolktest::WaitUntil(
+        [&]() { return ALogSays(sysroot_.Path("/Library/Logs/Orvex/Installers"), "page ended unexpectedly"); }));
+    close(gateFd);
+    ASSERT_TRUE(tolktest::WaitUntil([&]() { return setup->HasEnded(); }, 120)) << "Setup goes on without its page";
+    const tolktest::ProgramResult result = setup->Wait();
+
+    // The window said so, and so does the standard error, with what stays installed; the code says
+    // neither success nor a user's cancel.
+    EXPECT_EQ(result.exitCode, 24) << result.errorOutput;
+    EXPECT_THAT(Answers(), ::testing::HasSubstr("Setup has stopped\nThe wizard's page ended unexpectedly"));
+    const std::string stays = result.errorOutput.substr(result.errorOutput.find("Still installed:"));
+    EXPECT_THAT(stays.substr(0, stays.find('\n')), ::testing::HasSubstr("Orvex Font Check"));
+    EXPECT_THAT(stays.substr(0, stays.find('\n')), ::testing::HasSubstr("Orvex Sketchbook Brushes"));
+    EXPECT_THAT(stays.substr(0, stays.find('\n')), ::testing::Not(::testing::HasSubstr("Orvex Sketchbook 2")));
+    EXPECT_THAT(result.errorOutput, ::testing::HasSubstr("It stopped the operation in progress and took back"));
+    EXPECT_THAT(result.errorOutput, ::testing::Not(::testing::HasSubstr("the user")));
+    EXPECT_FALSE(std::filesystem::exists(sysroot_.Path("/Applications/Orvex Sketchbook")));
+    EXPECT_TRUE(std::filesystem::exists(sysroot_.Path("/Library/Application Support/Orvex/Brushes/Pencil.brush")));
 }
 
 TEST_F(SetupWizardRunTest, APageThatCannotBeShownEndsTheRunSayingWhy)
