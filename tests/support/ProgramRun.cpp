@@ -1,5 +1,7 @@
 #include "tests/support/ProgramRun.h"
 
+#include "tests/support/Deadline.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -84,6 +86,23 @@ bool RunningProgram::HasEnded()
     if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_)
         ended_ = true;
     return ended_;
+}
+
+void RunningProgram::Signal(int signal)
+{
+    if (!ended_ && pid_ > 0)
+        kill(pid_, signal);
+}
+
+int RunningProgram::OpenWhenPaused(const std::string& pipe)
+{
+    int fd = -1;
+    // Opening a pipe's write end without waiting fails until its reader has opened it.
+    WaitUntil([&]() {
+        fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return fd >= 0 || HasEnded();
+    });
+    return fd;
 }
 
 ProgramResult RunningProgram::Wait()

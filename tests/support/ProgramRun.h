@@ -35,6 +35,12 @@ public:
     pid_t Pid() const { return pid_; }
     // Whether it has ended; the result stays for Wait.
     bool HasEnded();
+    // Sends it the signal, as kill does.
+    void Signal(int signal);
+    // Once it waits at the point that TOLK_PAUSE_AT names (test-hook builds), the write end of
+    // the named pipe that TOLK_PAUSE_PIPE names, which the caller closes to let it go on; -1 when
+    // it ended first or did not come there within the patience.
+    int OpenWhenPaused(const std::string& pipe);
     // Waits until it ends and answers what it printed and its exit code.
     ProgramResult Wait();
 

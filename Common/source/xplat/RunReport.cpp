@@ -63,6 +63,18 @@ void NoteCancelled()
     state.firstCause.clear();
 }
 
+void NoteStopped(const std::string& why)
+{
+    State& state = TheState();
+    boost::lock_guard<boost::mutex> lock(state.mutex);
+    if (!state.facts.stopped.empty())
+        return;
+    state.facts.stopped = why;
+    state.facts.reason.clear();
+    state.facts.reasonLogPath.clear();
+    state.firstCause.clear();
+}
+
 void NoteNoSessionLog(const std::string& why)
 {
     State& state = TheState();

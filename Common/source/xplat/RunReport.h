@@ -22,6 +22,11 @@ void NoteCause(const std::string& text);
 // noted after it (in taking back what the run did) still does.
 void NoteCancelled();
 
+// The run was stopped from outside (a signal, the display lost); why, as the report says it
+// ("stopped by SIGTERM"). It is cancelled as a user's cancel is: what was noted before no longer
+// decides its outcome. The first reason stays.
+void NoteStopped(const std::string& why);
+
 // Why the run could not have a session log (for example: its folder could not be made).
 void NoteNoSessionLog(const std::string& why);
 
@@ -35,6 +40,7 @@ struct Facts {
     std::string cause;          // the first cause noted, when it says more than the reason
     std::string noSessionLog;   // why there is no session log; empty when nothing was noted
     bool cancelled = false;     // the user cancelled the run
+    std::string stopped;        // why it was stopped from outside; empty when it was not
     std::vector<std::string> warnings;  // what the run refused and went on without, in order
 };
 

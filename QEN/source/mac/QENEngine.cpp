@@ -6,6 +6,10 @@
 
 #include "platform/files/RemadeFolders.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <vector>
@@ -66,13 +70,27 @@ namespace {
 // run at which the process kills itself, as kill -9 would: "command<n>@<identifier>" just before
 // the n-th command of the payload's run is performed (its intent journaled),
 // "records@<identifier>" once the run's records are committed, before the journal says so, and
-// "committed@<identifier>" after it does.
+// "committed@<identifier>" after it does. TOLK_PAUSE_AT names a point in the same way at which
+// the run waits instead, until the test has opened the named pipe TOLK_PAUSE_PIPE and closed it
+// again (a signal sent meanwhile finds the run there).
 #ifdef TOLK_TEST_HOOKS
 void KillPoint(const std::string& point, const std::string& identifier)
 {
     static const char* const wanted = std::getenv("TOLK_KILL_AT");
     if (wanted != nullptr && point + "@" + identifier == wanted)
         std::raise(SIGKILL);
+    static const char* const pause = std::getenv("TOLK_PAUSE_AT");
+    static const char* const pipe = std::getenv("TOLK_PAUSE_PIPE");
+    if (pause != nullptr && pipe != nullptr && point + "@" + identifier == pause) {
+        const int fd = open(pipe, O_RDONLY | O_CLOEXEC);
+        for (char byte; fd >= 0;) {
+            const ssize_t got = read(fd, &byte, 1);
+            if (got == 0 || (got < 0 && errno != EINTR))
+                break;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
 }
 #define TOLK_KILL_POINT(point, identifier) KillPoint(point, identifier)
 #else

@@ -43,6 +43,8 @@ public:
         return TolkUIRequest::kResponseUnknown;
     }
 
+    void Quit() override { platform::GuiApplication::Terminate(); }
+
     bool RunApplicationMain(const std::vector<std::string>& arguments) override
     {
         std::unique_ptr<SVLMainNib> nib;

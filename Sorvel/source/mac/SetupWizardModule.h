@@ -24,6 +24,8 @@ public:
     // The application main loop with the wizard's window and controller; whether it ended
     // normally.
     virtual bool RunApplicationMain(const std::vector<std::string>& arguments) = 0;
+    // Ends the application as Setup's quit does (before its main loop: the loop does not start).
+    virtual void Quit() = 0;
 
     // The module of this Setup, opened from its bundle the first time; null, with the reason in
     // error, when it cannot be opened.

@@ -53,6 +53,12 @@ bool UIDriverFullGUI::Alert(const std::string& title, const std::string& body, c
     return wizard->ShowAlert(title, body, button);
 }
 
+void UIDriverFullGUI::QuitWizard()
+{
+    if (SetupWizardModule* wizard = Wizard())
+        wizard->Quit();
+}
+
 bool UIDriverFullGUI::RunApplicationMain(const std::vector<std::string>& arguments)
 {
     SetupWizardModule* wizard = Wizard();

@@ -9,6 +9,7 @@
 #include "platform/Bundle.h"
 #include "platform/ProgramArguments.h"
 #include "platform/StandardDescriptors.h"
+#include "platform/StopSignals.h"
 #include "platform/SystemRoot.h"
 #include "platform/formats/UnicodeText.h"
 
@@ -50,6 +51,9 @@ const char kUsage[] =
 int main(int argc, char* argv[])
 {
     platform::HoldClosedStandardDescriptors();
+    // A signal that asks Setup to stop cancels the run and ends it through its end, from here on
+    // (its pipe after the standard descriptors, which must not take their numbers).
+    platform::WatchStopSignals();
     std::signal(SIGPIPE, SIG_IGN);
     platform::SetProgramArguments(argc, argv);
 

@@ -101,10 +101,14 @@ void Write(std::ostream& out, int exitCode, bool terminalMode)
     if (exitCode == 0)
         return;
     // A cancel or a quit is the user's choice, not a failure: only an error noted (after a
-    // cancel) is one. A wizard whose page died was cancelled by Setup, not by the user.
-    const bool userEnded =
-        exitCode != SorvelConstants::kExitPageEnded && (facts.cancelled || exitCode == SorvelConstants::kExitUserQuit);
-    if (userEnded && facts.cancelled)
+    // cancel) is one. A wizard whose page died was cancelled by Setup, not by the user; a run
+    // stopped from outside was cancelled as the user cancels it.
+    const bool stopped = !facts.stopped.empty();
+    const bool userEnded = stopped || (exitCode != SorvelConstants::kExitPageEnded &&
+                                       (facts.cancelled || exitCode == SorvelConstants::kExitUserQuit));
+    if (stopped)
+        out << kPrefix << facts.stopped << ": the run was cancelled, and what it was doing was taken back" << std::endl;
+    else if (userEnded && facts.cancelled)
         out << kPrefix << "the user cancelled the run" << std::endl;
     else if (userEnded)
         out << kPrefix << "the user quit before the end" << std::endl;

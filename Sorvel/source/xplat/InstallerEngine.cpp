@@ -14,6 +14,7 @@
 #include "UserInterfaceMessagePrompt.h"
 
 #include "platform/FaultInjection.h"
+#include "platform/StopSignals.h"
 #include "platform/formats/UnicodeText.h"
 
 #include <cerrno>
@@ -55,12 +56,15 @@ InstallerEngine::InstallerEngine(const FileSystemPath& installerParent)
       installerParent_(installerParent),
       propertyMap_(new StringMap),
       exitCode_(0),
-      sessionInitialized_(false)
+      sessionInitialized_(false),
+      stopExitCode_(0),
+      startedAfterStop_(false)
 {
 }
 
 InstallerEngine::~InstallerEngine()
 {
+    platform::SetStopSignalHandler(nullptr);
     // The thread object must outlive its job, and the job uses the request queue and the prompt
     // list destroyed below: wait for a job that still runs, freeing a question it waits on.
     if (installThread_ && installThread_->IsRunning())
@@ -138,6 +142,10 @@ int InstallerEngine::Main(const std::vector<std::string>& arguments)
             return exitCode_;
         }
 
+        // The shell's codes for what ended a process by these signals: callers that saw them before
+        // see the same codes, now after the run was cancelled and its end written.
+        platform::SetStopSignalHandler(
+            [this](int signal) { Stop("stopped by " + platform::StopSignalName(signal), 128 + signal); });
         if (exitCode_ == 0) {
             std::cout << "UI mode: ";
             std::cout << CreateUIDriver() << std::endl;
@@ -162,6 +170,22 @@ int InstallerEngine::Main(const std::vector<std::string>& arguments)
         RunReport::NoteError(FailureReport::StartUpReason(exitCode_));
     }
     uiDriver_.reset();
+    return FinishRun();
+}
+
+int InstallerEngine::FinishRun()
+{
+    platform::SetStopSignalHandler(nullptr);
+    if (const int signal = platform::ReceivedStopSignal()) {
+        // A signal the main thread had no occasion to hand on: nothing was left to cancel.
+        if (stopReason_.empty()) {
+            stopReason_ = "stopped by " + platform::StopSignalName(signal);
+            stopExitCode_ = 128 + signal;
+            RunReport::NoteStopped(stopReason_);
+        }
+    }
+    if (!stopReason_.empty())
+        exitCode_ = stopExitCode_;
     // Terminal mode's output is all it makes: when the output stream failed, the run failed. The
     // end line tries the standard output again, so that its failed write says why.
     const bool terminal = uiMode_ == kUIModeTerminal;

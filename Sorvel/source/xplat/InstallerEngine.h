@@ -123,6 +123,22 @@ public:
                               const QuestionObserver& onQuestion = QuestionObserver(),
                               const std::function<void()>& afterSleep = std::function<void()>());
 
+    // ---- Stopped from outside (main thread) ----
+
+    // Stops the run, as a user's cancel does (once; later calls only log): the operation running
+    // is asked to cancel, and its question whether to is answered yes; no install or repair
+    // starts any more (what takes back runs); the wizard ends as Setup's quit ends it. The run
+    // then ends with exitCode and says why ("stopped by SIGTERM", "the display was lost").
+    void Stop(const std::string& why, int exitCode);
+    // Why the run is being stopped (also a signal received that the main thread has not yet
+    // handled); empty while it is not.
+    std::string StopReason() const;
+
+    // The end of the run, after the driver: the end banner, the report on the standard error and
+    // the session released; answers the exit code. Main ends so; so does a wizard that lost its
+    // display, without returning to its main loop.
+    int FinishRun();
+
     // ---- Bootstrapper and media ----
 
     // The parameters of the session's bootstrapper: the driver payload's add/remove entries,
@@ -198,4 +214,7 @@ private:
     boost::shared_ptr<std::string> engineLocale_;
     int exitCode_;
     bool sessionInitialized_;
+    std::string stopReason_;  // why Stop was called; empty before
+    int stopExitCode_;
+    bool startedAfterStop_;  // the install thread's operation started after Stop (it takes back)
 };

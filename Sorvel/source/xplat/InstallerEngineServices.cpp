@@ -8,6 +8,7 @@
 #include "Common/source/xplat/ChangeDiffTypeImpl.h"
 #include "Common/source/xplat/FileSystemUtils.h"
 #include "Common/source/xplat/LogFactory.h"
+#include "Common/source/xplat/RunReport.h"
 #include "DataAccessUtilities.h"
 #include "InstallPayloadOperation.h"
 #include "LocalFileSourceProvider.h"
@@ -21,17 +22,21 @@
 #include "ThreadPayloadOperation.h"
 #include "ThreadPayloadOperationState.h"
 #include "TolkMessage.h"
+#include "UIDriverFullGUI.h"
 #include "UIThreadOperationManager.h"
 #include "UninstallBootstrapperOperation.h"
 #include "UserInterfaceMessagePrompt.h"
 #include "caps/CAPSSessionPtr.h"
 #include "caps/caps.h"
 
+#include "platform/StopSignals.h"
+
 #include <iterator>
 #include <set>
 
 namespace {
 
+const std::int32_t kUIModeFullGUI = 0;
 const std::int32_t kUIModeSilent = 2;
 const int kExitScriptingEngine = 3;
 const int kExitMediaOptimization = 13;
@@ -153,6 +158,7 @@ bool InstallerEngine::StartInstallThread(boost::shared_ptr<ThreadOperation>& ope
     // Without the request queue the operation would have nowhere to ask its questions.
     if (!uiOperationManager_)
         return false;
+    startedAfterStop_ = !StopReason().empty();
     promptList_.reset(new std::vector<UserInterfaceMessagePrompt>);
     installThread_.reset(
         new ThreadPayloadOperation(operation, *uiOperationManager_, *promptList_, SorvelConstants::kSorvelLog));
@@ -227,6 +233,10 @@ bool InstallerEngine::PostInstallThreadMessageResult(const std::string& messageI
 {
     if (!uiOperationManager_)
         return true;
+    // The only question an operation asks is whether to stop after a cancel request; one that
+    // was running when the run was stopped stops, whoever answers.
+    if (!stopReason_.empty() && !startedAfterStop_)
+        option = TolkUIRequest::kResponseYes;
     return uiOperationManager_->PopThreadMessage(messageId, option);
 }
 
@@ -276,6 +286,38 @@ bool InstallerEngine::SleepUnlessThreadEnds(unsigned long seconds)
         std::string messageId, json;
         return !InstallThreadRunning() || (PeekInstallThreadMessage(waiting, messageId, json) && waiting);
     });
+}
+
+// ---- Stopped from outside
+
+void InstallerEngine::Stop(const std::string& why, int exitCode)
+{
+    Logger* logger = LogFactory::Instance().GetLogger(SorvelConstants::kSorvelLog);
+    if (!stopReason_.empty()) {
+        // A second request does not cut the cancel short: what was done must still be taken back.
+        if (logger != nullptr)
+            logger->AppendToLog(LogAppender::kLogWarn, why + " again: the cancel goes on.");
+        return;
+    }
+    stopReason_ = why;
+    stopExitCode_ = exitCode;
+    RunReport::NoteStopped(why);
+    const bool cancelling = InstallThreadRunning() && !startedAfterStop_;
+    if (cancelling)
+        PostThreadMessage(TolkMessages::kCancelRequest);
+    if (logger != nullptr)
+        logger->AppendToLog(LogAppender::kLogWarn,
+                            why + (cancelling ? ": cancelling the running operation." : ": cancelling the run."));
+    if (uiMode_ == kUIModeFullGUI)
+        UIDriverFullGUI::QuitWizard();
+}
+
+std::string InstallerEngine::StopReason() const
+{
+    if (!stopReason_.empty())
+        return stopReason_;
+    const int signal = platform::ReceivedStopSignal();
+    return signal != 0 ? "stopped by " + platform::StopSignalName(signal) : std::string();
 }
 
 // ---- Bootstrapper and media

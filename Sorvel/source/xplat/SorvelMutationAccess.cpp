@@ -164,6 +164,9 @@ std::string SorvelMutationAccess::InstallPayload(const ArgumentList& arguments)
         const std::string refused = RefusedWithoutAdministratorRights();
         if (!refused.empty())
             return refused;
+        const std::string stopping = RefusedWhileStopping(data.action);
+        if (!stopping.empty())
+            return stopping;
         boost::shared_ptr<ThreadOperation> operation;
         if (!GetInstallOperation(data, operation) || !engine_->InstallPayload(operation))
             return Error(SorvelJSPublisherUtilities::kJSResultOperationStartFailed);
@@ -210,6 +213,9 @@ std::string SorvelMutationAccess::InstallBootstrapper(const ArgumentList& argume
     // As for a payload: the bootstrapper's records are written for real.
     if (simulation_.IsOpen())
         return Error(SorvelJSPublisherUtilities::kJSResultSimulationStateInvalid);
+    const std::string stopping = RefusedWhileStopping(action);
+    if (!stopping.empty())
+        return stopping;
     if (action == PayloadOperationConstants::kUninstall) {
         const std::string refused = RefusedWhileSuiteInstalled(properties);
         if (!refused.empty())
@@ -218,6 +224,15 @@ std::string SorvelMutationAccess::InstallBootstrapper(const ArgumentList& argume
     if (!engine_->InstallBootstrapper(action, properties))
         return Error(SorvelJSPublisherUtilities::kJSResultOperationStartFailed);
     return StartedAnswer(arguments.size() == 3 && WaitRequested(arguments[2]));
+}
+
+std::string SorvelMutationAccess::RefusedWhileStopping(PayloadOperationConstants::InstallAction action) const
+{
+    const std::string why = engine_->StopReason();
+    if (action == PayloadOperationConstants::kUninstall || why.empty())
+        return std::string();
+    WriteLog(LogAppender::kLogWarn, "Not starting an operation: " + why + ".");
+    return Error(SorvelJSPublisherUtilities::kJSResultOperationStartFailed);
 }
 
 std::string SorvelMutationAccess::RefusedWhileSuiteInstalled(const PropertyMap& properties) const

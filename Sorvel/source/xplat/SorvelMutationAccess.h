@@ -92,6 +92,10 @@ private:
     // The answer, log line and cause of what this user may not do: what, then that doing it
     // ("using it") needs administrator rights.
     std::string WithoutAdministratorRights(const std::string& what, const std::string& doing) const;
+    // Empty unless the run is being stopped from outside and the action installs or repairs: such
+    // a run starts nothing more but what takes back. Otherwise the answer of a refused start
+    // (error 18), said in the log.
+    std::string RefusedWhileStopping(PayloadOperationConstants::InstallAction action) const;
     // Empty when the bootstrapper that the properties name (as the engine picks it) may be
     // removed: no payload of its collection is installed. Otherwise the answer of the call, said in
     // the log: error 18 with "installedPayloads" (their number), or 16 when the database does not tell.

@@ -25,6 +25,10 @@ public:
         static bool sGUIInitialized;
     };
 
+    // Ends the wizard as Setup's quit does (the running operation cancelled and taken back, the
+    // bootstrapper of a suite left without payloads removed), when its application runs.
+    static void QuitWizard();
+
     // Runs Setup again through an administrator authorisation when DecideRelaunch says so, and
     // then ends the process (0 when the user cancelled, 4 when the rights could not be had,
     // else as RelaunchExitCode says). Returns when no relaunch is needed.
