@@ -87,3 +87,55 @@ INSTANTIATE_TEST_SUITE_P(Signals, SilentSetupStopTest,
                          ::testing::Values(StopSignal{SIGTERM, "SIGTERM"}, StopSignal{SIGINT, "SIGINT"},
                                            StopSignal{SIGHUP, "SIGHUP"}),
                          [](const ::testing::TestParamInfo<StopSignal>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class SilentSetupInterruptedAttachTest : public SilentExampleTest {};
+
+}  // namespace
+
+TEST_F(SilentSetupInterruptedAttachTest, CtrlCDuringAnAttachLeavesNothingOfIt)
+{
+    // The disk-image tool, wrapped: once its first attach is done, and before it has answered,
+    // Ctrl-C reaches the terminal's process group, that of Setup (as the test starts it). The real
+    // tool lies in a root of its own, where it keeps its records and device entries.
+    const std::string tool = sysroot_.Path("/usr/bin/hdiutil");
+    const std::string realRoot = sysroot_.Path("/.real");
+    const std::string marker = sysroot_.Scratch() + "/interrupted";
+    fs::create_directories(realRoot + "/usr/bin");
+    fs::copy_file(tool, realRoot + "/usr/bin/hdiutil");
+    fs::remove(tool);
+    tolktest::WriteTextFile(tool,
+                            "#!/bin/sh\n"
+                            "\"" +
+                                realRoot +
+                                "/usr/bin/hdiutil\" \"$@\"\n"
+                                "status=$?\n"
+                                "if [ \"$1\" = attach ] && [ ! -e \"" +
+                                marker +
+                                "\" ]; then\n"
+                                "    : > \"" +
+                                marker +
+                                "\"\n"
+                                "    read -r stat < /proc/$PPID/stat\n"
+                                "    set -- $stat\n"
+                                "    kill -INT -\"$5\"\n"
+                                "fi\n"
+                                "exit $status\n");
+    fs::permissions(tool, fs::perms(0755));
+
+    const tolktest::ProgramResult result =
+        tolktest::RunningProgram(SETUP_PROGRAM, {"--mode=silent", "--installerParent=" + medium_}, "", "", []() {
+            return setpgid(0, 0) == 0;
+        }).Wait();
+
+    ASSERT_TRUE(fs::exists(marker));
+    EXPECT_EQ(result.exitCode, 128 + SIGINT) << result.output << result.errorOutput;
+    EXPECT_THAT(result.errorOutput, HasSubstr("Setup: stopped by SIGINT: "));
+    EXPECT_THAT(InstalledPayloads(), ::testing::IsEmpty());
+    // No record of an attached image, no device entry, no copy in the mount point.
+    EXPECT_THAT(Tree(realRoot + "/.tolk/hdiutil"), ::testing::IsEmpty());
+    EXPECT_THAT(Tree(realRoot + "/dev"), ::testing::IsEmpty());
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sysroot_.Path("/private/tmp")))
+        EXPECT_TRUE(entry.is_directory() && entry.path().filename().string().rfind(".tempdir", 0) != 0) << entry.path();
+}

@@ -113,6 +113,7 @@ bool TakeIdentity(const ExecId& id)
 [[noreturn]] void RunChild(const ChildPlan& plan, int input[2], int output[2])
 {
     ResetChildSignals();
+    setpgid(0, 0);
     if (plan.id != nullptr && !TakeIdentity(*plan.id))
         _exit(kExecFailed);
     close(input[1]);
@@ -127,6 +128,19 @@ bool TakeIdentity(const ExecId& id)
         _exit(kExecFailed);
     execve(plan.argv[0], plan.argv.data(), plan.environment.Entries());
     _exit(kExecFailed);
+}
+
+// Every program we start runs in a process group of its own (and so does what it starts): Ctrl-C
+// at the terminal, or a time-out that stops our group, reaches only us, and we cancel and then
+// end what the program made (an image attached, a copy begun) instead of leaving it half made.
+int KeepFromTerminalSignals(posix_spawnattr_t& attributes)
+{
+    short flags = 0;
+    if (const int error = posix_spawnattr_getflags(&attributes, &flags))
+        return error;
+    if (const int error = posix_spawnattr_setpgroup(&attributes, 0))
+        return error;
+    return posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
 }
 
 // A child that keeps our identities needs nothing between the fork and the exec that
@@ -148,7 +162,7 @@ pid_t Spawn(const ChildPlan& plan, int input[2], int output[2])
     if (posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO) == 0 &&
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO) == 0 &&
         (plan.errorsWrite < 0 || posix_spawn_file_actions_adddup2(&actions, plan.errorsWrite, STDERR_FILENO) == 0) &&
-        platform::SetChildSignals(attributes) == 0 &&
+        platform::SetChildSignals(attributes) == 0 && KeepFromTerminalSignals(attributes) == 0 &&
         posix_spawn(&pid, plan.argv[0], &actions, &attributes, plan.argv.data(), plan.environment.Entries()) != 0)
         pid = -1;
     posix_spawnattr_destroy(&attributes);

@@ -67,7 +67,9 @@ void FormExecArgv(const std::vector<std::string>& args, std::vector<char>& buffe
 bool MayRunProgram(const std::string& path, std::string& refusal);
 bool MayRunProgram(const std::string& path);
 
-// Starts args[0] (a path; PATH is not searched) with args as its argument vector. Returns the
+// Starts args[0] (a path; PATH is not searched) with args as its argument vector, in a process
+// group of its own, so that the signals of the terminal or of a time-out that stops the setup
+// program's group reach the setup program alone, which then ends what the child made. Returns the
 // child's process id, with the write end of its standard input and the read end of its standard
 // output; -1 when args is empty, when MayRunProgram refuses args[0], when an ExecId is given and
 // the caller is not root, or when the pipes or the child cannot be made, or (without an ExecId, where the child is
