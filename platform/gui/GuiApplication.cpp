@@ -7,7 +7,9 @@
 
 #include <gtk/gtk.h>
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <gdk/gdkx.h>
 #include <limits.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -162,6 +164,57 @@ bool MissingToolkitGuard(const std::string& guard)
     return false;
 }
 
+std::function<void()>& DisplayLostHandler()
+{
+    static std::function<void()> handler;  // main thread only
+    return handler;
+}
+
+// The toolkit as if it had never been loaded: what waits serves RunLoop::Main() without it.
+void LoseDisplay()
+{
+    static bool lost = false;
+    if (lost)
+        return;
+    lost = true;
+    ApplicationState& state = State();
+    state.loaded = false;
+    state.terminating = true;
+    state.mainLoop = nullptr;
+    RunLoop::Main().SetEventPump(nullptr);
+    RunLoop::Main().SetWakeUpHandler(nullptr);
+    if (DisplayLostHandler())
+        DisplayLostHandler()();
+    _exit(1);
+}
+
+// Xlib ends the process when this returns, and the toolkit's own handler ends it at once; the run
+// must first be cancelled and ended, without the display.
+int OnDisplayConnectionLost(Display*)
+{
+    // Another thread that met the loss lets the main thread end the run.
+    if (!RunLoop::IsMainThread()) {
+        RunLoop::Main().Post(LoseDisplay);
+        for (;;)
+            pause();
+    }
+    LoseDisplay();
+    return 0;
+}
+
+// Called by Xlib after the handler above, which never returns on the main thread: a call that
+// meets the lost connection again (while the run ends) fails instead of ending the process.
+void KeepGoingAfterConnectionLost(Display*, void*) {}
+
+void WatchDisplayConnection()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || !GDK_IS_X11_DISPLAY(display))
+        return;
+    XSetIOErrorHandler(OnDisplayConnectionLost);
+    XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display), KeepGoingAfterConnectionLost, nullptr);
+}
+
 }  // namespace
 
 bool GuiApplication::Load(const std::vector<std::string>& arguments)
@@ -194,6 +247,7 @@ bool GuiApplication::Load(const std::vector<std::string>& arguments)
     state.loaded = gtk_init_check(&argc, &argvPointer);
     if (!state.loaded)
         return false;
+    WatchDisplayConnection();
     // The toolkit set the locale from the user's language, which its windows speak; numbers are
     // read and written as scripts and files have them, whatever the language ("1.5", never "1,5").
     setlocale(LC_NUMERIC, "C");
@@ -346,6 +400,11 @@ bool GuiApplication::SetApplicationIconFromFile(const std::string& path)
     if (error != nullptr)
         g_error_free(error);
     return set;
+}
+
+void GuiApplication::SetDisplayLostHandler(const std::function<void()>& handler)
+{
+    DisplayLostHandler() = handler;
 }
 
 void GuiApplication::ResetForTesting()

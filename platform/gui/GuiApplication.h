@@ -56,6 +56,13 @@ public:
     // The image in the file becomes the icon of every window; false when it cannot be read.
     static bool SetApplicationIconFromFile(const std::string& path);
 
+    // What runs when the connection to the display is lost (the user logged out, a remote display
+    // dropped): on the main thread, once, with the toolkit no longer usable: from then on the
+    // application is terminating, its windows are not drawn and RunLoop::Main() is served
+    // without the toolkit. The handler must not return (the toolkit cannot go on); without one
+    // the process ends with 1, as the toolkit would end it.
+    static void SetDisplayLostHandler(const std::function<void()>& handler);
+
     // Clears the terminating state and the observers, so that a test process can run several
     // application lives one after another.
     static void ResetForTesting();

@@ -38,4 +38,8 @@ const int kExitDriverFailed = 4;
 // operation in progress, took back what it had done, and named what stays installed.
 const int kExitPageEnded = 24;
 
+// The exit code of a wizard whose display was lost (the user logged out, a remote display
+// dropped): the run is cancelled as the user's quit cancels it, without its windows.
+const int kExitDisplayLost = 14;
+
 }  // namespace SorvelConstants
