@@ -1,6 +1,7 @@
 // The built Setup's wizard on a display of its own (an Xvfb of the test), installing the example
-// suite, when that display goes away in the middle of the copy, as it does when the user logs out
-// or a remote display drops: the run is cancelled and taken back, and Setup ends through its end.
+// suite, stopped in the middle of the copy: its display goes away, as it does when the user logs
+// out or a remote display drops, or it gets SIGTERM, as from a time-out. The run is cancelled and
+// taken back, and Setup ends through its end.
 #include "tests/support/Deadline.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempSystemRoot.h"
@@ -30,7 +31,14 @@ namespace fs = std::filesystem;
 const std::string kBrushes = "{3C1B6E2A-5D47-4F0E-9A61-7B2E8C4D9F10}";
 const char kXvfb[] = "/usr/bin/Xvfb";
 
-class SetupWizardDisplayLostTest : public tolktest::SystemRootTest {
+// How the wizard is stopped, the exit code and the reason it then gives.
+struct Stop {
+    const char* name;
+    int exitCode;
+    const char* reason;
+};
+
+class SetupWizardStopTest : public tolktest::SystemRootTest, public ::testing::WithParamInterface<Stop> {
 protected:
     void SetUp() override
     {
@@ -98,8 +106,9 @@ protected:
 
 }  // namespace
 
-TEST_F(SetupWizardDisplayLostTest, LosingTheDisplayDuringTheCopyCancelsTheInstallAndEndsIt)
+TEST_P(SetupWizardStopTest, StoppedDuringTheCopyTheInstallIsCancelledAndEnds)
 {
+    const Stop stop = GetParam();
     std::string display;
     std::unique_ptr<tolktest::RunningProgram> server = StartDisplay(display);
     ASSERT_TRUE(server) << "Xvfb did not start";
@@ -113,22 +122,25 @@ TEST_F(SetupWizardDisplayLostTest, LosingTheDisplayDuringTheCopyCancelsTheInstal
     const int paused = setup.OpenWhenPaused(pipe);
     ASSERT_GE(paused, 0) << setup.Wait().errorOutput;
 
-    server->Signal(SIGKILL);
-    server->Wait();
+    if (stop.exitCode == 128 + SIGTERM) {
+        setup.Signal(SIGTERM);
+    } else {
+        server->Signal(SIGKILL);
+        server->Wait();
+    }
     // Let go once the running operation was told to cancel.
     const std::string plainLog = (geteuid() == 0 ? sysroot_.Path("/Library") : sysroot_.Home() + "/Library") +
                                  "/Logs/Orvex/Installers/Orvex Sketchbook 2.0.log";
-    const std::string told = "the display was lost: cancelling the running operation.";
+    const std::string told = std::string(stop.reason) + ": cancelling the running operation.";
     EXPECT_TRUE(
         tolktest::WaitUntil([&]() { return tolktest::ReadTextFile(plainLog).find(told) != std::string::npos; }));
     close(paused);
     const tolktest::ProgramResult result = setup.Wait();
 
-    EXPECT_EQ(result.exitCode, 14) << result.output << result.errorOutput;
-    EXPECT_THAT(result.output, HasSubstr("End Orvex Setup.  Exit code: 14\n"));
-    EXPECT_THAT(
-        result.errorOutput,
-        HasSubstr("Setup: the display was lost: the run was cancelled, and what it was doing was taken back\n"));
+    EXPECT_EQ(result.exitCode, stop.exitCode) << result.output << result.errorOutput;
+    EXPECT_THAT(result.output, HasSubstr("End Orvex Setup.  Exit code: " + std::to_string(stop.exitCode) + "\n"));
+    EXPECT_THAT(result.errorOutput, HasSubstr(std::string("Setup: ") + stop.reason +
+                                              ": the run was cancelled, and what it was doing was taken back\n"));
     // Nothing of the suite, no journal, no image attached, the log finished.
     EXPECT_FALSE(fs::exists(Orvex("/Brushes")));
     EXPECT_FALSE(fs::exists(plainLog));
@@ -143,3 +155,8 @@ TEST_F(SetupWizardDisplayLostTest, LosingTheDisplayDuringTheCopyCancelsTheInstal
         EXPECT_TRUE(entry.is_directory()) << entry.path();
     EXPECT_TRUE(fs::exists(plainLog + ".gz"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, SetupWizardStopTest,
+                         ::testing::Values(Stop{"DisplayLost", 14, "the display was lost"},
+                                           Stop{"SIGTERM", 128 + SIGTERM, "stopped by SIGTERM"}),
+                         [](const ::testing::TestParamInfo<Stop>& info) { return std::string(info.param.name); });
