@@ -320,6 +320,10 @@ TEST_F(SetupRunFaultTest, AUserWhoMakesTheLocksSetAgainAndAgainDoesNotKeepRootOu
     key_t key;
     ASSERT_TRUE(
         platform::MakeIPCKey(sysroot_.Path("/tmp"), static_cast<int>(NamedLock::NameChecksum("TolkSetupLock")), key));
+    // Sets outlive the tests that made them: an earlier root's, whose folder had the same inode,
+    // would keep the other user from making one.
+    const auto removeSet = [key]() { platform::RemoveSemaphoreSet(platform::OpenSemaphoreSet(key, 0600)); };
+    removeSet();
     {
         // A program of another user that makes a set held for good the moment none is there.
         const tolktest::NobodyLoop remaker([key]() {
@@ -338,6 +342,7 @@ TEST_F(SetupRunFaultTest, AUserWhoMakesTheLocksSetAgainAndAgainDoesNotKeepRootOu
             EXPECT_THAT(result.errorOutput, Not(HasSubstr("Unable to take the lock"))) << run;
         }
     }
+    removeSet();
 }
 
 TEST_F(SetupRunFaultTest, TheCauseOfAFailedCommandIsItsMessageWithoutTheCommandsNumber)
