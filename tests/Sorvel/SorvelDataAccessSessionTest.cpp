@@ -324,6 +324,14 @@ TEST_F(DataAccessSessionTest, DatabaseDump)
               "\"" + kU + "\":{\"payloadID\":\"" + kU + "\",\"productFamily\":\"Family\",\"productName\":\"Name\","
               "\"version\":\"1.0\",\"identifier\":\"sig\",\"Conflicts\":[],\"Upgrades\":[\"" + kB + "\"],"
               "\"Requires\":[\"" + kA + "\"],\"Collections\":[{\"collectionID\":\"c2\",\"installState\":\"0\"}]}}}");
+
+    // The folder a payload was installed into comes with it.
+    database = OpenDatabase();
+    ASSERT_EQ(capsSetPayloadData(database, kB.c_str(), kCapsDomainInstaller, "INSTALLDIR", "/Apps/B"), kCapsOK);
+    ASSERT_EQ(capsCloseSession(database), kCapsOK);
+    const Json payloads = Json::parse(Call("GetCAPS"))["Payloads"];
+    EXPECT_EQ(payloads[kB]["INSTALLDIR"], "/Apps/B");
+    EXPECT_FALSE(payloads[kU].contains("INSTALLDIR"));
 }
 
 class InstallStateTest : public DataAccessSessionTest {

@@ -1,11 +1,13 @@
 // The data-access methods over the installation database: the dump of the whole database for the
-// pages, and whether one payload counts as installed, logically and physically, after upgrades.
+// pages (with the folder each payload was installed into), and whether one payload counts as
+// installed, logically and physically, after upgrades.
 #include "SorvelDataAccess.h"
 
 #include "Common/source/xplat/JSONUtilities.h"
 #include "InstallerEngine.h"
 #include "PayloadAccessor.h"
 #include "PayloadSessionManager.h"
+#include "Shared/TolkConstants.h"
 #include "SorvelJSPublisherUtilities.h"
 #include "ThirdPartyPayloadSupportUtilites.h"
 #include "caps/CAPSQueryUtilities.h"
@@ -109,6 +111,14 @@ std::string SorvelDataAccess::GetCAPS(const ArgumentList& arguments)
         payload->AddProperty("productName", Text(record.productName));
         payload->AddProperty("version", Text(record.version));
         payload->AddProperty("identifier", Text(record.signature));
+        // Where it was installed: a later version that upgrades it goes there too.
+        const char* folder = nullptr;
+        last = capsGetPayloadData(database, code.c_str(), kCapsDomainInstaller,
+                                  TolkConstants::kCAPSPropINSTALLDIR.c_str(), &folder);
+        if (!HasStatus(last, kCapsOK, kCapsNotFound))
+            return failure(SorvelJSPublisherUtilities::kJSResultCAPSCallFailed);
+        if (last == kCapsOK && folder != nullptr)
+            payload->AddProperty("INSTALLDIR", std::string(folder));
 
         const struct {
             capsConstraintType type;
