@@ -27,6 +27,8 @@ var wizard = {
     language: 'en_US',
     accepted: false,
     parent: '',         // the folder that receives the driver payload's folder
+    folder: '',         // the driver payload's folder itself, when given or kept from an upgrade
+    upgrade: null,      // the installed earlier version the driver payload upgrades (utils.installedUpgrade)
     folderProblem: '',
     page: null,
     exitCode: EXIT_CANCELLED,
@@ -97,10 +99,17 @@ var pages = {
         var codes = installCodes();
         for (var i = 0; i < codes.length; i++)
             items += '<li>' + escapeHtml(productName(codes[i])) + '</li>';
+        var upgrade = wizard.upgrade;
         return {
             title: 'Welcome to ' + escapeHtml(productName(wizard.session.driverPayloadID)) + ' Setup',
             body: '<p>This assistant installs ' + escapeHtml(suiteName()) + ' with these parts:</p><ul>' + items +
-                  '</ul><p>Click Next to continue.</p>',
+                  '</ul>' +
+                  (upgrade ? '<p id="upgrade">' + escapeHtml(upgrade.name + ' ' + upgrade.version) + ' is installed' +
+                                 (upgrade.folder ? ' in ' + pathHtml(upgrade.folder) : '') + '. Setup replaces it with ' +
+                                 escapeHtml(productName(wizard.session.driverPayloadID)) +
+                                 (upgrade.folder ? ', in the same folder unless you choose another' : '') + '.</p>'
+                           : '') +
+                  '<p>Click Next to continue.</p>',
             noBack: true,
             onNext: function () { show(wizard.eula ? 'licence' : 'destination'); }
         };
@@ -121,11 +130,14 @@ var pages = {
     },
 
     destination: function () {
-        var target = utils.joinPath(wizard.parent, wizard.driver.INSTALLDIR.folderName);
+        var target = targetFolder();
+        var upgrade = wizard.upgrade;
         return {
             title: 'Destination',
             body: '<p>' + escapeHtml(suiteName()) + ' will be installed in:</p>' +
                   '<p id="folder">' + pathHtml(target) + '</p>' +
+                  (upgrade && upgrade.folder === target ?
+                       '<p>' + escapeHtml(upgrade.name + ' ' + upgrade.version) + ' is installed in this folder.</p>' : '') +
                   '<p><button id="choose" onclick="chooseFolder()">Choose...</button></p>' +
                   '<p id="space">' + escapeHtml(wizard.space || '') + '</p>' +
                   (wizard.folderProblem ? '<p id="problem" class="problem">' + escapeHtml(wizard.folderProblem) + '</p>' : ''),
@@ -170,7 +182,7 @@ var pages = {
             body: '<div id="bar"><div id="done"></div></div><p id="status"></p>' +
                   '<div id="confirm" class="hidden"><p>' + wizard.run.stopQuestion + '</p>' +
                   '<p><button id="stop" onclick="stopRun()">Stop</button> ' +
-                  '<button id="goon" onclick="hideConfirm()">Continue</button></p></div>',
+                  '<button id="goon" onclick="goOn()">Continue</button></p></div>',
             noBack: true,
             noNext: true,
             quit: wizard.run.cancellable ? 'Cancel' : null,
@@ -225,13 +237,20 @@ function quit() {
         wizard.current.onQuit();
         return;
     }
+    // The alert takes the size of its content, however large the text is drawn.
     var answer = call(
         'UIShowModalAlert',
-        '<html><body style="font-family: sans-serif; padding: 16px">' +
+        '<html><body style="font-family: sans-serif; margin: 0">' +
+            '<div id="content" style="display: inline-block; padding: 16px; white-space: nowrap">' +
             '<p>Setup has not finished. Quit anyway?</p>' +
             '<p style="text-align: right"><button onclick="DQEN.UIExitDialog(\'stay\')">Continue</button> ' +
-            '<button onclick="DQEN.UIExitDialog(\'quit\')">Quit</button></p>' +
-            '<script>function DQENOnLoad() { DQEN.UIResizeWindow(\'360\', \'140\'); ' +
+            '<button onclick="DQEN.UIExitDialog(\'quit\')">Quit</button></p></div>' +
+            // The window's size is in its own pixels, the content's in the page's, which large text
+            // makes larger by the ratio of the two widths.
+            '<script>function DQENOnLoad() { var content = document.getElementById(\'content\'); ' +
+            'var scale = Math.max(1, window.outerWidth / window.innerWidth || 1); ' +
+            'DQEN.UIResizeWindow(String(Math.ceil(Math.max(360, scale * content.offsetWidth))), ' +
+            'String(Math.ceil(Math.max(140, scale * content.offsetHeight)))); ' +
             'DQEN.UISetWindowTitle(\'Quit Setup\'); }\n' +
             // The alert's close box and Escape answer as its Continue button.
             'function DQENOnClose() { DQEN.UIExitDialog(\'stay\'); }<\/script></body></html>');
@@ -273,9 +292,14 @@ function installsFiles(description) {
     return description.INSTALLDIR && description.INSTALLDIR['default'];
 }
 
+// The driver payload's folder: the one given or kept, else the driver's folder in the chosen one.
+function targetFolder() {
+    return wizard.folder || utils.joinPath(wizard.parent, wizard.driver.INSTALLDIR.folderName);
+}
+
 function installFolder(code) {
     var properties = utils.merge({}, wizard.properties);
-    properties.INSTALLDIR = utils.joinPath(wizard.parent, wizard.driver.INSTALLDIR.folderName);
+    properties.INSTALLDIR = targetFolder();
     return utils.payloadInstallFolder(wizard.session.payloadMap[code], properties, wizard.tokens);
 }
 
@@ -319,6 +343,7 @@ function chooseFolder() {
     if (utils.isError(answer) || !answer.path)
         return;
     wizard.parent = answer.path;
+    wizard.folder = '';
     wizard.folderProblem = checkFolder();
     show('destination');
 }
@@ -382,7 +407,7 @@ function stepsFor(action) {
 // Each run can be cancelled: an install takes back everything it installed; a repair or removal
 // undoes the part it is working on, and what it finished before stays done.
 function install() {
-    wizard.properties.INSTALLDIR = utils.joinPath(wizard.parent, wizard.driver.INSTALLDIR.folderName);
+    wizard.properties.INSTALLDIR = targetFolder();
     runSteps({ title: 'Installing ' + escapeHtml(suiteName()), stopTitle: 'Cancelling the installation',
                stopQuestion: 'Stop now? Whatever Setup has installed so far is removed again.',
                steps: stepsFor('install'), cancellable: true, done: 'installed' });
@@ -406,6 +431,9 @@ function runSteps(run) {
     run.index = 0;
     run.completed = [];
     run.stopping = false;
+    run.asking = false;     // the user is being asked whether to stop
+    run.question = null;    // the running operation's question, held until the user answers
+    run.held = false;       // a step ended while the user was being asked: the next waits
     wizard.run = run;
     show('progress');
     startStep();
@@ -453,9 +481,14 @@ function pollStep() {
     var run = wizard.run, step = run.steps[run.index];
     var question = call('PeekInstallThreadMessage');
     if (!utils.isError(question) && question.messageID) {
-        // The only question an operation asks is whether to stop after a cancel request.
-        var yes = run.stopping && question.data.statusCode === '0';
-        call('PostInstallThreadMessageResult', question.messageID, yes ? 1 : 2);
+        // The only question an operation asks is whether to stop after a cancel request. While
+        // the user is being asked it stays unanswered, which holds the operation where it is.
+        if (run.asking) {
+            run.question = question.messageID;
+        } else {
+            var yes = run.stopping && question.data.statusCode === '0';
+            call('PostInstallThreadMessageResult', question.messageID, yes ? 1 : 2);
+        }
     }
     var status = call('GetInstallStatus');
     if (utils.isError(status)) {
@@ -464,7 +497,9 @@ function pollStep() {
         return;
     }
     if (status.isRunning === '1') {
-        if (!run.stopping || run.undoing)
+        if (run.question)
+            setStatus(kHeldStatus, wizard.bar);
+        else if (!run.stopping || run.undoing)
             setStatus(step.label + '... ' + status.percentComplete + '%',
                       (run.index + Number(status.percentComplete) / 100) / run.steps.length);
         setTimeout(pollStep, POLL_MILLISECONDS);
@@ -476,6 +511,12 @@ function pollStep() {
         afterStep(step);
         run.completed.push(step);
         run.index++;
+        if (run.asking) {
+            // Ended before it could ask: the next step waits for the answer.
+            run.held = true;
+            setStatus(kHeldStatus, run.index / run.steps.length);
+            return;
+        }
         startStep();
     } else if (run.stopping && !run.undoing && code === '1') {
         ended('stopped');
@@ -507,17 +548,47 @@ function afterStep(step) {
     }
 }
 
+var kHeldStatus = 'Waiting for your answer...';
+
+// Cancel: the running operation is asked to stop at once. It asks back whether to stop, and that
+// question waits for the user's answer, so the operation goes no further (nor commits) meanwhile;
+// an operation that ends before it asks holds the run before its next step.
 function askToStop() {
-    if (!wizard.run.stopping)
-        document.getElementById('confirm').className = '';
+    var run = wizard.run;
+    if (run.stopping || run.asking)
+        return;
+    run.asking = true;
+    document.getElementById('confirm').className = '';
+    call('PostInstallThreadMessage', '0');
 }
 
 function hideConfirm() {
     document.getElementById('confirm').className = 'hidden';
 }
 
-// Stops the install: the running operation is asked to stop (it answers with a question, which
-// pollStep confirms) and rolls back; then what was installed before it is removed again.
+// The answer to the operation's question, once the user has given it; a question still to come
+// is answered by pollStep.
+function answerQuestion(yes) {
+    var run = wizard.run;
+    run.asking = false;
+    if (run.question)
+        call('PostInstallThreadMessageResult', run.question, yes ? 1 : 2);
+    run.question = null;
+}
+
+// Continue: the run goes on where it was held.
+function goOn() {
+    hideConfirm();
+    var run = wizard.run;
+    answerQuestion(false);
+    if (run.held) {
+        run.held = false;
+        startStep();
+    }
+}
+
+// Stop: the running operation rolls back; then what was installed before it is removed again (a
+// step that ended under the question is taken back with them).
 function stopRun() {
     hideConfirm();
     var run = wizard.run;
@@ -527,8 +598,12 @@ function stopRun() {
     var step = run.steps[run.index];
     document.getElementById('status').textContent =
         run.done === 'installed' ? 'Stopping, then taking back what Setup has installed...' :
-        'Stopping' + (step ? ': ' + step.label : '') + '...';
-    call('PostInstallThreadMessage', '0');
+        'Stopping' + (step && !run.held ? ': ' + step.label : '') + '...';
+    answerQuestion(true);
+    if (run.held) {
+        run.held = false;
+        startStep();
+    }
 }
 
 function ended(how) {
@@ -690,10 +765,19 @@ function start() {
         return;
     }
 
-    var eulas = call('GetEULASForOrvexCode', session.driverPayloadID, wizard.language);
+    // All licences, decoded (asked for a language it lacks, Setup answers them undecoded): the one
+    // in the install language, which follows the interface language, else the English one.
+    var eulas = call('GetEULASForOrvexCode', session.driverPayloadID);
     if (!utils.isError(eulas))
         wizard.eula = localization.localizedValue(eulas, wizard.language);
-    wizard.parent = utils.expandFolderTokens(wizard.driver.INSTALLDIR['default'] || '[OrvexProgramFiles]', tokens);
+    // The folder: the one given (command line, or stored with the suite), else the one the earlier
+    // version that this one upgrades was installed into, else the driver payload's default.
+    if (!utils.isError(caps))
+        wizard.upgrade = utils.installedUpgrade(caps, wizard.driver);
+    wizard.folder = properties.INSTALLDIR ? utils.expandFolderTokens(properties.INSTALLDIR, tokens) :
+                    wizard.upgrade ? wizard.upgrade.folder : '';
+    wizard.parent = wizard.folder ? utils.parentFolder(wizard.folder) :
+                    utils.expandFolderTokens(wizard.driver.INSTALLDIR['default'] || '[OrvexProgramFiles]', tokens);
     wizard.folderProblem = checkFolder();
     show('welcome');
 }

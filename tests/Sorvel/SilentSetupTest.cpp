@@ -92,6 +92,24 @@ TEST_F(SilentSetupTest, ExampleSuiteFromUpgradeToRemovalAndBack)
     EXPECT_THAT(log, Not(HasSubstr("Unexpected call to")));
 }
 
+TEST_F(SilentSetupTest, AnUpgradeGoesIntoTheFolderOfTheVersionItReplaces)
+{
+    const std::string folder = sysroot_.Path("/Applications/My Sketching");
+    tolktest::ProgramResult result = Run(medium_ + "/earlier", {"--INSTALLDIR=" + folder});
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.errorOutput;
+
+    result = Run(medium_);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.errorOutput;
+    EXPECT_THAT(tolktest::ReadTextFile(folder + "/Orvex Sketchbook.app/Contents/MacOS/Orvex Sketchbook"),
+                HasSubstr("Orvex Sketchbook 2.0"));
+    EXPECT_FALSE(fs::exists(sysroot_.Path("/Applications/Orvex Sketchbook")));
+    EXPECT_THAT(Query("SELECT value FROM payload_data WHERE domain = 0 AND key = 'INSTALLDIR' AND payloadID = '" +
+                      kSketchbook + "'"),
+                ElementsAre(folder));
+    EXPECT_THAT(Log("Orvex Sketchbook 2.0.log"),
+                HasSubstr("silentWorkflow: upgrading Orvex Sketchbook 1.0 (" + kSketchbookOne + ") in " + folder));
+}
+
 TEST_F(SilentSetupTest, AnOperationTheWorkflowLeavesRunningEndsBeforeSetupDoes)
 {
     // The payload takes a moment before it makes its folder; the workflow does not wait for it.

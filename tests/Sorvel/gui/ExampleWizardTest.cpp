@@ -1,10 +1,12 @@
 // The example medium's wizard (examples/resources) in the wizard window, over a copy of the
 // example medium (its application's image made bigger) and a temporary system root, driven as a
 // user would through its buttons and the window's close box: an install that is cancelled in its
-// middle, an install to its end whose percent moves inside a payload, a repair of a damaged and a
-// missing file, quitting through the close box, and the removal from the maintenance page; and
-// the wizard that another Setup's lock keeps from starting. A screenshot of every page goes to the
-// build folder ("example-wizard").
+// middle (held while the user is asked), an install to its end whose percent moves inside a
+// payload (and whose last payload ends under the question, which the run waits for), a repair of
+// a damaged and a missing file, quitting through the close box, and the removal from the
+// maintenance page; the wizard that another Setup's lock keeps from starting; the upgrade of an
+// earlier version in a folder of its own, with large text; the licence in the user's language. A
+// screenshot of every page goes to the build folder ("example-wizard").
 #include "WizardFixture.h"
 
 #include "Common/source/xplat/NamedLock.h"
@@ -15,6 +17,8 @@
 #include "Sorvel/source/xplat/UIThreadOperationManager.h"
 #include "caps/capsiHooks.h"
 #include "tests/caps/CapsTestSupport.h"
+#include "tests/support/Deadline.h"
+#include "tests/support/ProgramRun.h"
 
 #include "platform/RunLoop.h"
 #include "platform/gui/GuiApplication.h"
@@ -44,12 +48,17 @@ namespace tolktest {
 namespace fs = std::filesystem;
 
 // Clicks a button of the HTML alert from the application's events, again and again until the
-// alert's page has taken it (a blank page comes first), then stops.
+// alert's page has taken it (a blank page comes first), then stops. Only a button that lies
+// inside the window, once the page has sized it, is clicked; after the test's patience it is
+// clicked wherever it lies (the alert's own loop keeps the test's waits from ending), and cutOff
+// says so.
 struct AlertClicker {
     SVLDHTMLAlertController* alert = nullptr;
-    std::string script;
+    std::string button;
+    bool cutOff = false;
     bool shown = false;
     bool done = false;  // the test has moved on: the alert may be gone
+    std::chrono::steady_clock::time_point first;
     std::chrono::steady_clock::time_point last;
 
     static void Post(const std::shared_ptr<AlertClicker>& clicker)
@@ -61,10 +70,23 @@ struct AlertClicker {
         if (done)
             return;
         if (alert->alertData().showing) {
+            if (!shown)
+                first = std::chrono::steady_clock::now();
             shown = true;
-            if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(100)) {
+            cutOff = cutOff || std::chrono::steady_clock::now() - first > std::chrono::seconds(int(kPatience));
+            if (alert->window().Title() == "Quit Setup" &&
+                std::chrono::steady_clock::now() - last > std::chrono::milliseconds(100)) {
                 last = std::chrono::steady_clock::now();
-                alert->dhtmlView().EvaluateScript(script);
+                // The page's own size first has to be the window's (outerWidth is in the window's
+                // pixels, the rest in the page's, which large text makes larger).
+                const platform::GuiWindow::Rect size = alert->window().ContentRect();
+                alert->dhtmlView().EvaluateScript(
+                    "Array.prototype.forEach.call(document.querySelectorAll('button'), function (b) {"
+                    " var r = b.getBoundingClientRect();"
+                    " if (b.textContent === '" +
+                    button + "' && (" + (cutOff ? "true" : "false") + " || (outerWidth === " +
+                    std::to_string(size.width) + " && outerHeight === " + std::to_string(size.height) +
+                    " && r.right <= innerWidth && r.bottom <= innerHeight))) b.click(); });");
             }
         } else if (shown) {
             return;
@@ -82,6 +104,8 @@ protected:
             return;
         capsiSetRunningAsRootForTesting(1);
         UseShippedFrameLoadScript();
+        fs::copy(TOLK_SOURCE_DIR "/Sorvel/resources/Resources", bundle_ + "/Contents/Resources",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         for (const char* part : {"Bootstrapper.dmg", "payloads", "resources"})
             fs::copy(std::string(TOLK_SOURCE_DIR "/examples/") + part, media_ + "/" + part,
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -113,12 +137,14 @@ protected:
             << name;
     }
 
-    // From the welcome page to the start of the install, with the default folder.
-    void WalkToTheInstall()
+    // From the welcome page to the start of the install, with the folder it offers; the licence
+    // shown holds the text given.
+    void WalkToTheInstall(const std::string& licence = "")
     {
         ASSERT_TRUE(WaitForPage("welcome"));
         Click("next");
         ASSERT_TRUE(WaitForPage("licence"));
+        EXPECT_THAT(Text("eula"), HasSubstr(licence));
         Click("accept");
         Click("next");
         ASSERT_TRUE(WaitForPage("destination"));
@@ -164,13 +190,13 @@ protected:
     {
         auto clicker = std::make_shared<AlertClicker>();
         clicker->alert = &nib_->controller().alertController();
-        clicker->script = "Array.prototype.forEach.call(document.querySelectorAll('button'), function (b) {"
-                          " if (b.textContent === '" + button + "') b.click(); });";
+        clicker->button = button;
         AlertClicker::Post(clicker);
         nib_->window().Window().PerformClose();
         const bool answered = WaitFor([&]() { return clicker->shown && !clicker->alert->alertData().showing; });
         clicker->done = true;
         ASSERT_TRUE(answered);
+        EXPECT_FALSE(clicker->cutOff) << "the alert's button " << button << " lies outside its window";
         EXPECT_EQ(clicker->alert->window().Title(), "Quit Setup");
     }
 
@@ -246,11 +272,17 @@ TEST_F(ExampleWizardTest, InstallsCancelsRepairsAndRemovesTheExampleSuite)
                              "0"));
     EXPECT_TRUE(fs::exists(Orvex("/Brushes/Pencil.brush")));
     Shot("installing");
+    // While the user is asked, the payload goes on to its next step only, where it waits.
     Click("quit");
     EXPECT_EQ(Evaluate("document.getElementById('confirm').className"), "");
+    close(gateFd);
+    ASSERT_TRUE(WaitForValue("document.getElementById('status').textContent", "Waiting for your answer..."));
+    bool asking = false;
+    std::string question, questionJson;
+    EXPECT_TRUE(engine_->PeekInstallThreadMessage(asking, question, questionJson) && asking);
+    EXPECT_FALSE(fs::exists(sysroot_.Path("/Applications/Orvex Sketchbook")));
     Shot("cancel");
     Click("stop");
-    close(gateFd);
     ASSERT_TRUE(WaitForPage("finished"));
     EXPECT_EQ(Text("outcome"), "The installation was cancelled. Nothing of it stays installed.");
     Shot("cancelled");
@@ -279,7 +311,13 @@ TEST_F(ExampleWizardTest, InstallsCancelsRepairsAndRemovesTheExampleSuite)
     Shot("installing-files");
     const std::vector<int> percents = PercentsShown("Installing Orvex Sketchbook 2.0");
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << ::testing::PrintToString(percents);
+    // Cancel, and the payload ends before it can ask: the run waits for the answer all the same,
+    // and Continue lets it go on.
+    Click("quit");
     close(gateFd);
+    ASSERT_TRUE(WaitForValue("document.getElementById('status').textContent", "Waiting for your answer..."));
+    EXPECT_EQ(Evaluate("document.body.getAttribute('data-page')"), "progress");
+    Click("goon");
     ASSERT_TRUE(WaitForPage("finished"));
     WriteTextFile(instructions, original);
     EXPECT_THAT(Text("outcome"), HasSubstr("Orvex Sketchbook 2.0 in " + sysroot_.Path("/Applications/Orvex Sketchbook")));
@@ -405,6 +443,63 @@ TEST_F(ExampleWizardTest, ASetupThatHoldsTheSetupLockKeepsTheWizardFromStarting)
     EXPECT_THAT(report.str(), HasSubstr("Setup: Another Setup is running."));
 }
 
+// The earlier version installed (by the built Setup, in silent mode) into a folder of the user's
+// choice, then the wizard of the current medium, with its text drawn large: the wizard names the
+// version it upgrades and installs into that folder; the "Quit Setup" alert shows its buttons.
+class ExampleWizardUpgradeTest : public ExampleWizardTest {
+protected:
+    void SetUp() override
+    {
+        // Read when the toolkit opens the display (each test runs in a process of its own).
+        setenv("GDK_DPI_SCALE", "1.6", 1);
+        ExampleWizardTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ExampleWizardTest::TearDown();
+        unsetenv("GDK_DPI_SCALE");
+    }
+};
+
+TEST_F(ExampleWizardUpgradeTest, UpgradesInTheEarlierVersionsFolderAndNamesIt)
+{
+    const std::string folder = sysroot_.Path("/Applications/My Sketching");
+    fs::copy(TOLK_SOURCE_DIR "/examples/earlier", media_ + "/earlier", fs::copy_options::recursive);
+    MakeFolders(Orvex("/caps"));
+    MakeFolders(Orvex("/backup"));
+    const ProgramResult earlier = RunCapturingOutput(
+        SETUP_PROGRAM, {"--mode=silent", "--installerParent=" + media_ + "/earlier", "--INSTALLDIR=" + folder});
+    ASSERT_EQ(earlier.exitCode, 0) << earlier.output << earlier.errorOutput;
+
+    Start();
+    ASSERT_TRUE(WaitForPage("welcome"));
+    EXPECT_EQ(Text("upgrade"), "Orvex Sketchbook 1.0 is installed in " + folder +
+                                   ". Setup replaces it with Orvex Sketchbook 2.0, in the same folder unless you "
+                                   "choose another.");
+    Shot("upgrade");
+    CloseTheWindowAnswering("Continue");
+    EXPECT_EQ(Evaluate("document.body.getAttribute('data-page')"), "welcome");
+    Click("next");
+    ASSERT_TRUE(WaitForPage("licence"));
+    Click("accept");
+    Click("next");
+    ASSERT_TRUE(WaitForPage("destination"));
+    EXPECT_EQ(Text("folder"), folder);
+    Click("next");
+    ASSERT_TRUE(WaitForPage("summary"));
+    Click("next");
+    ASSERT_TRUE(WaitForPage("finished"));
+    EXPECT_THAT(Text("outcome"), HasSubstr("Orvex Sketchbook 2.0 in " + folder));
+    EXPECT_THAT(ReadTextFile(folder + "/Orvex Sketchbook.app/Contents/MacOS/Orvex Sketchbook"),
+                HasSubstr("Orvex Sketchbook 2.0"));
+    EXPECT_FALSE(fs::exists(sysroot_.Path("/Applications/Orvex Sketchbook")));
+    capstest::RawDatabase database(Orvex("/caps/caps.db"));
+    EXPECT_THAT(database.Rows("SELECT version FROM tolk_payload WHERE productName = 'Orvex Sketchbook'"),
+                ::testing::ElementsAre("2.0"));
+    Click("next");
+    EXPECT_EQ(engine_->GetExitCode(), 0);
+}
+
 // The wizard under the user's language, made for the test from the C library's sources: the
 // toolkit sets the process's locale from it, and the payloads' scripts and the records still
 // give what they give under C.UTF-8 (German and Turkish write "1,5" for 1.5).
@@ -422,17 +517,25 @@ protected:
             GTEST_SKIP() << "cannot make the locale " << name << " (Debian package locales)";
         setenv("LOCPATH", locales_.c_str(), 1);
         setenv("LC_ALL", name.c_str(), 1);
+        const char* lang = std::getenv("LANG");
+        savedLang_ = lang != nullptr ? lang : "";
+        setenv("LANG", name.c_str(), 1);
         ExampleWizardTest::SetUp();
     }
     void TearDown() override
     {
         ExampleWizardTest::TearDown();
+        if (savedLang_.empty())
+            unsetenv("LANG");
+        else
+            setenv("LANG", savedLang_.c_str(), 1);
         unsetenv("LC_ALL");
         unsetenv("LOCPATH");
         fs::remove_all(locales_);
     }
 
     std::string locales_;
+    std::string savedLang_;
 };
 
 TEST_P(ExampleWizardLanguageTest, ScriptsAndRecordsReadAndWriteNumbersAsUnderCUtf8)
@@ -446,8 +549,10 @@ TEST_P(ExampleWizardLanguageTest, ScriptsAndRecordsReadAndWriteNumbersAsUnderCUt
     text.replace(text.find("'20240611.1'"), 12, "20240611.5");
     WriteTextFile(instructions, text);
 
+    // The licence is the payload's German one where Setup speaks German, else the English one.
     Start();
-    WalkToTheInstall();
+    WalkToTheInstall(std::string(GetParam()) == "de_DE.UTF-8" ? "Dies ist der Lizenzvertrag von Orvex Sketchbook"
+                                                              : "This is the licence agreement of Orvex Sketchbook");
     ASSERT_TRUE(WaitForPage("finished"));
     EXPECT_THAT(Text("outcome"), HasSubstr("Orvex Sketchbook 2.0 in "));
     capstest::RawDatabase database(Orvex("/caps/caps.db"));

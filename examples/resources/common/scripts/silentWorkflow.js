@@ -13,7 +13,8 @@
 // is left installed a run that removes takes the bootstrapper away too, so a removal that stopped
 // halfway is finished by running it again.
 // Properties come from the session's defaults, then the deployment file, then the command line
-// ("--INSTALLDIR=...", "--installLanguage=..."), the later winning.
+// ("--INSTALLDIR=...", "--installLanguage=..."), the later winning. Without a folder from any of
+// them, an upgrade goes where the version it replaces was installed.
 (function () {
     var EXIT_DONE = 0, EXIT_LOCKED = 20, EXIT_BAD_INPUT = 21, EXIT_FAILED = 22;
     // Arguments that steer Setup itself rather than the installation.
@@ -125,6 +126,19 @@
                  installed: utils.installedPayloads(caps, session.key) };
     }
     var before = suiteState();
+
+    // An upgrade of an installed earlier version goes into the folder that version was installed
+    // into, unless a folder is given.
+    if (requested[session.driverPayloadID] === 'install' && !properties.INSTALLDIR) {
+        var caps = setup.call('GetCAPS');
+        var upgrade = utils.isError(caps) ? null : utils.installedUpgrade(caps, driver);
+        if (upgrade) {
+            log(4, 'upgrading ' + upgrade.name + ' ' + upgrade.version + ' (' + upgrade.code + ')' +
+                       (upgrade.folder ? ' in ' + upgrade.folder : ''));
+            if (upgrade.folder)
+                properties.INSTALLDIR = upgrade.folder;
+        }
+    }
 
     // Installed payloads are recorded in the session's collection, which the bootstrapper makes.
     // It logs into the session's log, as does its removal below.

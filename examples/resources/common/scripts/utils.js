@@ -88,11 +88,35 @@ var utils = {
         return installed;
     },
 
+    // The installed payload that a session payload (its description, GetSessionData) upgrades, as
+    // the installation database (GetCAPS) has it: { code, name, version, folder }, the folder being
+    // the one it was installed into ('' when unknown); null when none of them is installed.
+    installedUpgrade: function (caps, description) {
+        var codes = description && description.Upgrades || [];
+        for (var i = 0; i < codes.length; i++) {
+            var record = caps.Payloads && caps.Payloads.hasOwnProperty(codes[i]) ? caps.Payloads[codes[i]] : null;
+            var collections = record && record.Collections || [];
+            for (var j = 0; j < collections.length; j++) {
+                if (collections[j].installState === '2')
+                    return { code: codes[i], name: record.productName, version: record.version,
+                             folder: record.INSTALLDIR || '' };
+            }
+        }
+        return null;
+    },
+
     // Replaces every "[Token]" that the token map (GetDirectoryTokenMap) knows by its folder.
     expandFolderTokens: function (path, tokens) {
         return String(path).replace(/\[[A-Za-z0-9]+\]/g, function (token) {
             return tokens && tokens.hasOwnProperty(token) ? tokens[token] : token;
         });
+    },
+
+    // The folder that holds a path ("/" for a folder at the top).
+    parentFolder: function (path) {
+        var trimmed = String(path).replace(/\/+$/, '');
+        var slash = trimmed.lastIndexOf('/');
+        return slash > 0 ? trimmed.substring(0, slash) : '/';
     },
 
     joinPath: function (folder, name) {
