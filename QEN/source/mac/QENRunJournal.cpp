@@ -141,6 +141,11 @@ void QENRunJournal::Void(const QENUndoStep& step)
 void QENRunJournal::Performed(const QENUndoStep& step)
 {
     NoteFolderOf(step.path);
+    // A folder made is recorded with what tells it apart; it is the run's as much as one recorded
+    // as intended, and what the run makes in it needs no flush of its own.
+    if (step.kind == QENUndoStep::kRemoveDirectory && step.path == intendedFolder_)
+        madeFolders_.insert(intendedFolder_);
+    intendedFolder_.clear();
     file_->Performed(step);
 }
 
