@@ -83,6 +83,29 @@ TEST_P(SilentSetupStopTest, ASignalDuringTheCopyCancelsTheRunAndTakesItBack)
     EXPECT_THAT(log, HasSubstr(std::string("stopped by ") + stop.name + " again: the cancel goes on."));
 }
 
+TEST_P(SilentSetupStopTest, ASignalAfterTheLastCommitFindsTheRunDoneAndSaysSo)
+{
+    // Held once the last payload's run is committed: nothing is left to cancel, and nothing done
+    // is undone; the run ends as finished, saying when the signal came.
+    const StopSignal stop = GetParam();
+    const std::string pipe = sysroot_.Scratch() + "/pause";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    setenv("TOLK_PAUSE_AT", ("committed@" + kSketchbook).c_str(), 1);
+    setenv("TOLK_PAUSE_PIPE", pipe.c_str(), 1);
+    tolktest::RunningProgram setup(SETUP_PROGRAM, {"--mode=silent", "--installerParent=" + medium_});
+    const int paused = setup.OpenWhenPaused(pipe);
+    ASSERT_GE(paused, 0);
+    setup.Signal(stop.number);
+    close(paused);
+    const tolktest::ProgramResult result = setup.Wait();
+
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.errorOutput;
+    EXPECT_THAT(result.errorOutput, HasSubstr(std::string("Setup: stopped by ") + stop.name +
+                                              " when the run's work was done: it finished, and nothing was "
+                                              "taken back\n"));
+    EXPECT_THAT(InstalledPayloads(), ::testing::Contains(::testing::HasSubstr(kSketchbook)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SilentSetupStopTest,
                          ::testing::Values(StopSignal{SIGTERM, "SIGTERM"}, StopSignal{SIGINT, "SIGINT"},
                                            StopSignal{SIGHUP, "SIGHUP"}),

@@ -98,8 +98,12 @@ void Write(std::ostream& out, int exitCode, bool terminalMode)
     const RunReport::Facts facts = RunReport::Gathered();
     for (const std::string& warning : facts.warnings)
         out << kPrefix << warning << std::endl;
-    if (exitCode == 0)
+    if (exitCode == 0) {
+        if (!facts.stopped.empty())
+            out << kPrefix << facts.stopped << " when the run's work was done: it finished, and nothing was taken back"
+                << std::endl;
         return;
+    }
     // A cancel or a quit is the user's choice, not a failure: only an error noted (after a
     // cancel) is one. A wizard whose page died was cancelled by Setup, not by the user; a run
     // stopped from outside was cancelled as the user cancels it.

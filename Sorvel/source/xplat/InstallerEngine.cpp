@@ -184,7 +184,9 @@ int InstallerEngine::FinishRun()
             RunReport::NoteStopped(stopReason_);
         }
     }
-    if (!stopReason_.empty())
+    // A silent workflow that a stop found with nothing left to cancel ended well: its work is
+    // done, and its code says so. The wizard, stopped, ends as its quit ends it, before its end.
+    if (!stopReason_.empty() && (exitCode_ != 0 || uiMode_ != kUIModeSilent))
         exitCode_ = stopExitCode_;
     // Terminal mode's output is all it makes: when the output stream failed, the run failed. The
     // end line tries the standard output again, so that its failed write says why.

@@ -26,6 +26,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -47,6 +48,9 @@ namespace {
 std::atomic<long> gSteps(0);
 long gKillAt = 0;
 bool gKillAfter = false;
+// With TOLK_STEP_KILL_SIGNAL, the signal that stops Setup at the step instead of SIGKILL: as a
+// time-out's kill or a closed terminal would, to Setup's own process and never to a tool it runs.
+int gKillSignal = SIGKILL;
 // Set by the step to kill after, which its call then does as soon as it returns.
 std::atomic<bool> gKillWhenDone(false);
 char gKillFrom[1024];  // plain data, as below
@@ -67,12 +71,24 @@ Function Next(const char* name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+void Stop()
+{
+    if (gKillSignal == SIGKILL)
+        raise(SIGKILL);
+    kill(getpid(), gKillSignal);
+}
+
 __attribute__((constructor)) void Load()
 {
     gOwner = getpid();
     if (const char* at = std::getenv("TOLK_STEP_KILL_AT"))
         gKillAt = std::strtol(at, nullptr, 10);
     gKillAfter = std::getenv("TOLK_STEP_KILL_AFTER") != nullptr;
+    if (const char* signal = std::getenv("TOLK_STEP_KILL_SIGNAL")) {
+        gKillSignal = static_cast<int>(std::strtol(signal, nullptr, 10));
+        if (std::strcmp(program_invocation_short_name, "Setup") != 0)
+            gKillAt = 0;
+    }
     if (const char* from = std::getenv("TOLK_STEP_KILL_FROM")) {
         if (std::strlen(from) < sizeof(gKillFrom))
             std::strcpy(gKillFrom, from);
@@ -129,8 +145,9 @@ bool Step(const char* call, const std::string& path)
         gKillBase = number - 1;
     if (gKillBase >= 0 && number - gKillBase == gKillAt) {
         if (!gKillAfter)
-            raise(SIGKILL);
-        gKillWhenDone = true;
+            Stop();
+        else
+            gKillWhenDone = true;
     }
     if (gFailed || gFailCall[0] == '\0' || std::strcmp(gFailCall, call) != 0 ||
         path.find(gFailText) == std::string::npos)
@@ -146,8 +163,8 @@ bool Step(const char* call, const std::string& path)
 template <typename Result>
 Result After(Result result)
 {
-    if (gKillWhenDone && getpid() == gOwner)
-        raise(SIGKILL);
+    if (gKillWhenDone.exchange(false) && getpid() == gOwner)
+        Stop();
     return result;
 }
 
