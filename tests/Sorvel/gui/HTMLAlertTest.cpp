@@ -191,13 +191,20 @@ TEST_F(HTMLAlertTest, AnAlertIsAModalChildOfTheWizardThatEscapeOrItsCloseBoxCanc
 
     // One whose page takes the close box and keeps the alert (it must be answered with one of
     // its buttons): it outlasts the wait for an answer, until the page ends it.
-    WhenAlertShows("Third", [this]() {
+    // Ended once the wait is over and the page has taken the close request (a busy machine may
+    // run its handler late): asked again until it has.
+    const std::shared_ptr<std::function<void()> > endOnceAnswered = std::make_shared<std::function<void()> >();
+    const std::shared_ptr<bool> alive = alive_;
+    *endOnceAnswered = [this, alive, weak = std::weak_ptr<std::function<void()> >(endOnceAnswered)]() {
+        if (!*alive || !Alert().alertData().showing)
+            return;
+        Alert().dhtmlView().EvaluateScript("if (document.title === 'answered') DQEN.UIExitDialog(document.title)");
+        if (const std::shared_ptr<std::function<void()> > again = weak.lock())
+            platform::GuiApplication::PerformAfter(0.25, *again);
+    };
+    WhenAlertShows("Third", [this, endOnceAnswered]() {
         Alert().window().PerformClose();
-        const std::shared_ptr<bool> alive = alive_;
-        platform::GuiApplication::PerformAfter(SVLWindow::kCloseAnswerSeconds + 0.5, [this, alive]() {
-            if (*alive && Alert().alertData().showing)
-                Alert().dhtmlView().EvaluateScript("DQEN.UIExitDialog(document.title)");
-        });
+        platform::GuiApplication::PerformAfter(SVLWindow::kCloseAnswerSeconds + 0.5, *endOnceAnswered);
     });
     EXPECT_EQ(ReturnValue(ShowAlert("<html><body><script>function DQENOnLoad() { DQEN.UISetWindowTitle('Third'); }\n"
                                     "function DQENOnClose() { document.title = 'answered'; }</script></body></html>")),
