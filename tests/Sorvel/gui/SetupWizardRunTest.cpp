@@ -63,15 +63,21 @@ protected:
         return std::filesystem::exists(answers_) ? tolktest::ReadTextFile(answers_) : std::string();
     }
 
-    // The example's wizard, whose pages each pass themselves as a user would pass them (the
-    // licence accepted, Next clicked; the progress page waits for the run).
-    void UseTheExampleWizard()
+    // The example's wizard and bootstrapper on the medium: the path of the wizard's script.
+    std::string CopyTheExampleWizard()
     {
         for (const char* part : {"Bootstrapper.dmg", "resources"})
             std::filesystem::copy(
                 std::string(TOLK_SOURCE_DIR "/examples/") + part, medium_ + "/" + part,
                 std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-        const std::string wizard = medium_ + "/resources/wizard.js";
+        return medium_ + "/resources/wizard.js";
+    }
+
+    // The example's wizard, whose pages each pass themselves as a user would pass them (the
+    // licence accepted, Next clicked; the progress page waits for the run).
+    void UseTheExampleWizard()
+    {
+        const std::string wizard = CopyTheExampleWizard();
         tolktest::WriteTextFile(wizard, tolktest::ReadTextFile(wizard) +
                                             "\nvar tolkShow = show;\n"
                                             "show = function (name) {\n"
@@ -313,11 +319,7 @@ TEST_F(SetupWizardRunTest, ACopyForAnotherUserLoadsNoModuleThatTheUserNames)
     // display.
     if (!tolktest::CanRunAsNobody())
         GTEST_SKIP() << "needs root, as the copy has it";
-    for (const char* part : {"Bootstrapper.dmg", "resources"})
-        std::filesystem::copy(
-            std::string(TOLK_SOURCE_DIR "/examples/") + part, medium_ + "/" + part,
-            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    const std::string wizard = medium_ + "/resources/wizard.js";
+    const std::string wizard = CopyTheExampleWizard();
     tolktest::WriteTextFile(wizard, tolktest::ReadTextFile(wizard) +
                                         "\nvar tolkShow = show;\n"
                                         "show = function (name) {\n"
