@@ -160,16 +160,8 @@ TEST_F(NamedLockFaultTest, OnAUsersOwnRootTheLockStaysThatUsers)
 TEST_F(NamedLockFaultTest, ASetMadeAgainEachTimeItIsRemovedDoesNotKeepTheSuperUserOut)
 {
     const key_t key = key_;
-    const tolktest::NobodyLoop remaker([key]() {
-        const int set = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
-        struct sembuf mark = {0, 0, IPC_NOWAIT};
-        if (set >= 0)
-            semop(set, &mark, 1);
-    });
-    ASSERT_TRUE(tolktest::WaitUntil([key]() {
-        uid_t creator = 0;
-        return platform::FindSemaphoreSetCreator(key, creator) && creator == tolktest::NobodyUser();
-    }));
+    const tolktest::SetRemaker remaker(key);
+    ASSERT_TRUE(remaker.Made());
     for (int take = 0; take < 20; ++take) {
         boost::shared_ptr<NamedLock::NamedLockPlat> plat(new NamedLock::NamedLockPlat(kName));
         boost::shared_ptr<NamedLock> lock;

@@ -325,17 +325,8 @@ TEST_F(SetupRunFaultTest, AUserWhoMakesTheLocksSetAgainAndAgainDoesNotKeepRootOu
     const auto removeSet = [key]() { platform::RemoveSemaphoreSet(platform::OpenSemaphoreSet(key, 0600)); };
     removeSet();
     {
-        // A program of another user that makes a set held for good the moment none is there.
-        const tolktest::NobodyLoop remaker([key]() {
-            const int set = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
-            struct sembuf mark = {0, 0, IPC_NOWAIT};
-            if (set >= 0)
-                semop(set, &mark, 1);
-        });
-        ASSERT_TRUE(tolktest::WaitUntil([key]() {
-            uid_t creator = 0;
-            return platform::FindSemaphoreSetCreator(key, creator) && creator == tolktest::NobodyUser();
-        }));
+        const tolktest::SetRemaker remaker(key);
+        ASSERT_TRUE(remaker.Made());
         for (int run = 0; run < 5; ++run) {
             const tolktest::ProgramResult result = tolktest::RunCapturingOutput(SETUP_PROGRAM, arguments);
             EXPECT_EQ(result.exitCode, 0) << run << "\n" << result.output << result.errorOutput;

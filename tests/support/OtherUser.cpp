@@ -1,12 +1,17 @@
 #include "tests/support/OtherUser.h"
 
+#include "platform/Semaphore.h"
+#include "tests/support/Deadline.h"
+
 #include <endian.h>
 #include <grp.h>
 #include <linux/posix_acl.h>
 #include <linux/posix_acl_xattr.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ipc.h>
 #include <sys/prctl.h>
+#include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -106,6 +111,25 @@ NobodyLoop::~NobodyLoop()
     kill(child_, SIGKILL);
     while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
     }
+}
+
+SetRemaker::SetRemaker(key_t key)
+    : key_(key), loop_([key]() {
+          const int set = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
+          struct sembuf mark = {0, 0, IPC_NOWAIT};
+          if (set >= 0)
+              semop(set, &mark, 1);
+      })
+{
+}
+
+bool SetRemaker::Made() const
+{
+    const key_t key = key_;
+    return WaitUntil([key]() {
+        uid_t creator = 0;
+        return platform::FindSemaphoreSetCreator(key, creator) && creator == NobodyUser();
+    });
 }
 
 bool CanRunAsNobody()

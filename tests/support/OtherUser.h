@@ -44,6 +44,19 @@ private:
     pid_t child_ = -1;
 };
 
+// A program of nobody's that makes a semaphore set under the key, taken for good, the moment none
+// is there: another user who keeps a lock's set from the super-user. Made answers once nobody's
+// set stands under the key.
+class SetRemaker {
+public:
+    explicit SetRemaker(key_t key);
+    bool Made() const;
+
+private:
+    key_t key_;
+    NobodyLoop loop_;
+};
+
 // Whether RunAsNobody can run a body here (the tests run as the super-user).
 bool CanRunAsNobody();
 
