@@ -311,11 +311,12 @@ archive* OpenFolderReader(const std::string& folder, std::string& error)
 }
 
 // Whether a link's text, read from the folder that holds the link (depth folders below the
-// image's top), climbs above the top: an absolute link always leads out of the image.
+// image's top), climbs above the top by its "..". An absolute text names a place where the link
+// is read, not one of the image: it is laid out as it is and climbs nowhere.
 bool TextLeadsOutside(const std::string& target, std::size_t depth)
 {
     if (target.empty() || target[0] == '/')
-        return !target.empty();
+        return false;
     std::size_t start = 0;
     while (start <= target.size()) {
         std::size_t end = target.find('/', start);
@@ -334,21 +335,77 @@ bool TextLeadsOutside(const std::string& target, std::size_t depth)
     return false;
 }
 
-// Whether the kernel, following the link and every link after it, leaves the folder held open
-// at top: a link may climb out through another that leads back up the tree, which its own text
-// does not show. Only the links are followed; nothing is read.
-bool FollowedLeadsOutside(int top, const std::string& name)
+std::vector<std::string> PathParts(const std::string& path)
 {
-    struct open_how how = {};
-    how.flags = O_PATH | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const Descriptor fd(static_cast<int>(syscall(SYS_openat2, top, name.c_str(), &how, sizeof(how))));
-    return !fd.IsOpen() && errno == EXDEV;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
-// Whether the image's link at name (below its top, as "a/b/link") with the text target leads out
-// of the image: by its text, and where top is the image's top held open, followed too. error
-// then says which.
+// Whether the link at name, followed below the folder held open at top through every link it
+// leads on to, climbs above the top by a "..": a link may climb out through another that leads
+// back up the tree, which its own text does not show. Each step is looked at without following
+// it (no link is followed by the system, nothing is opened but as a path), and the walk ends
+// where it meets an absolute link (laid out as it is, like the first), a name that is not there,
+// or too many links.
+bool FollowedLeadsOutside(int top, const std::string& name)
+{
+    const int kMostLinks = 40;
+    std::vector<std::string> at = PathParts(name);  // where the walk is, below top: folders alone
+    if (at.empty())
+        return false;
+    std::vector<std::string> left(1, at.back());  // the parts still to walk, the next last
+    at.pop_back();
+    int links = 0;
+    while (!left.empty()) {
+        const std::string part = left.back();
+        left.pop_back();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (at.empty())
+                return true;
+            at.pop_back();
+            continue;
+        }
+        std::string path;
+        for (const std::string& folder : at)
+            path += folder + "/";
+        path += part;
+        struct open_how how = {};
+        how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const Descriptor fd(static_cast<int>(syscall(SYS_openat2, top, path.c_str(), &how, sizeof(how))));
+        struct stat info;
+        if (!fd.IsOpen() || fstat(fd.get(), &info) != 0)
+            return false;
+        if (!S_ISLNK(info.st_mode)) {
+            at.push_back(part);
+            continue;
+        }
+        if (++links > kMostLinks)
+            return false;
+        std::vector<char> text(PATH_MAX + 1);
+        const ssize_t length = readlinkat(fd.get(), "", text.data(), text.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= text.size() || text[0] == '/')
+            return false;
+        std::vector<std::string> more = PathParts(std::string(text.data(), static_cast<std::size_t>(length)));
+        left.insert(left.end(), more.rbegin(), more.rend());
+    }
+    return false;
+}
+
+// Whether the image's link at name (below its top, as "a/b/link") with the text target climbs
+// out of the image: by its text, and where top is the image's top held open, followed too.
+// error then says which.
 bool LeadsOutside(int top, const std::string& name, const std::string& target, std::string& error)
 {
     const std::size_t depth = static_cast<std::size_t>(std::count(name.begin(), name.end(), '/'));
@@ -356,6 +413,32 @@ bool LeadsOutside(int top, const std::string& name, const std::string& target, s
         return false;
     error = "a link leads outside the image: " + name + " -> " + target;
     return true;
+}
+
+// Whether an entry of the kind is laid out: files, folders and links are; a device, a named
+// pipe or a socket is refused before anything opens it (opened, a device may act, a pipe wait).
+// A hard link's entry may carry no kind: it is the file it names, which was looked at before.
+bool KindLaidOut(mode_t kind, bool hardlink)
+{
+    return kind == AE_IFREG || kind == AE_IFDIR || kind == AE_IFLNK || (hardlink && kind == 0);
+}
+
+std::string KindRefused(const std::string& name)
+{
+    return "an entry is neither a file, a folder nor a link: " + name;
+}
+
+// Called by the folder reader with what lstat said of an entry, before it opens anything: an
+// entry of another kind is passed over, and the first such path kept in data (a string).
+int PassOverOtherKinds(archive*, void* data, archive_entry* entry)
+{
+    if (KindLaidOut(archive_entry_filetype(entry), false))
+        return 1;
+    std::string& refused = *static_cast<std::string*>(data);
+    const char* path = archive_entry_pathname(entry);
+    if (refused.empty())
+        refused = path != nullptr && *path != '\0' ? path : "?";
+    return 0;
 }
 
 // The links laid out, by name and text, followed from the folder that holds them once every
@@ -378,18 +461,25 @@ bool LaidOutLinksStayInside(const std::string& folder, const std::vector<std::pa
 
 }  // namespace
 
-bool LinksStayInside(const std::string& folder, std::string& error)
+bool FolderImageShowsAsItIs(const std::string& folder, std::string& error)
 {
     namespace fs = std::filesystem;
     std::vector<std::pair<std::string, std::string> > links;
     std::error_code failure;
     fs::recursive_directory_iterator it(folder, failure);
     for (const fs::recursive_directory_iterator end; !failure && it != end; it.increment(failure)) {
-        if (!it->is_symlink(failure) || failure)
-            continue;
-        const fs::path target = fs::read_symlink(it->path(), failure);
-        if (!failure)
-            links.emplace_back(it->path().lexically_relative(folder).string(), target.string());
+        const fs::file_status status = it->symlink_status(failure);
+        if (failure)
+            break;
+        const std::string name = it->path().lexically_relative(folder).string();
+        if (status.type() == fs::file_type::symlink) {
+            const fs::path target = fs::read_symlink(it->path(), failure);
+            if (!failure)
+                links.emplace_back(name, target.string());
+        } else if (status.type() != fs::file_type::regular && status.type() != fs::file_type::directory) {
+            error = KindRefused(name);
+            return false;
+        }
     }
     if (failure) {
         error = "cannot read " + folder + ": " + failure.message();
@@ -525,7 +615,10 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
     ReadHandle reader(isFolderImage ? OpenFolderReader(folderImage, error) : archive_read_new());
     if (reader.get() == nullptr)
         return kImageLayOutFailed;
-    if (!isFolderImage) {
+    std::string passedOver;  // the first entry of a folder image that is of no kind laid out
+    if (isFolderImage) {
+        archive_read_disk_set_metadata_filter_callback(reader.get(), PassOverOtherKinds, &passedOver);
+    } else {
         archive_read_support_filter_all(reader.get());
         archive_read_support_format_tar(reader.get());
         archive_read_support_format_zip(reader.get());
@@ -556,6 +649,11 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
     for (;;) {
         EntryHandle entry;
         const int status = archive_read_next_header2(reader.get(), entry.get());
+        if (!passedOver.empty()) {
+            std::string name;
+            error = KindRefused(NameBelow(folderImage, passedOver.c_str(), name) ? name : passedOver);
+            return kImageLayOutFailed;
+        }
         if (status == ARCHIVE_EOF)
             break;
         // A header that libarchive skipped as damaged (a retry) is a damaged image too, and a
@@ -577,9 +675,14 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
         if (name.empty())
             continue;
         const char* hardlink = archive_entry_hardlink(entry.get());
+        if (!KindLaidOut(archive_entry_filetype(entry.get()), hardlink != nullptr)) {
+            error = KindRefused(name);
+            return kImageLayOutFailed;
+        }
         if (hardlink != nullptr) {
             std::string linked;
-            const bool linkNamed = isFolderImage ? NameBelow(folderImage, hardlink, linked) : RelativeName(hardlink, linked);
+            const bool linkNamed =
+                isFolderImage ? NameBelow(folderImage, hardlink, linked) : RelativeName(hardlink, linked);
             if (!linkNamed || linked.empty()) {
                 error = std::string("a link leads outside the image: ") + hardlink;
                 return kImageLayOutFailed;
@@ -633,8 +736,10 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
         error = DiskErrorText(writer.get(), "cannot finish laying out " + imagePath);
         return kImageLayOutFailed;
     }
-    // A link is laid out as the image has it: one that leads out of the image would show there
-    // what lies outside it, and its reader would take that for the image's own.
+    // A link is laid out as the image has it, its text never followed here. One that climbs out
+    // of the image by its ".." would show there what lies beside the image, and its reader
+    // would take that for the image's own; an absolute link names a place of the system that
+    // reads it, as it does in a mounted image.
     if (!LaidOutLinksStayInside(destination, links, error))
         return kImageLayOutFailed;
     return kImageLaidOut;

@@ -30,24 +30,29 @@ enum DiskImageLayOutResult {
 };
 
 // Copies the contents of the image into an existing folder, keeping permission bits (set-id bits
-// included), owners (by number; a process that is not root owns what it lays out), times and
-// symbolic links as they are. Names stored as UTF-8 or UTF-16 are laid out in UTF-8, composed
-// (NFC) as libarchive converts them, whatever the locale of the process. Entries that would land
-// outside the folder, and symbolic links that lead outside it (see LinksStayInside), make the
-// whole image fail, and so does any warning about an entry's data (a checksum that does not
-// match, a write that failed or was cut short: error then names the entry), a damaged header, a
-// compressed stream whose checksum does not match, and an image cut short or that holds no
-// entries.
+// included), owners (by number; a process that is not root owns what it lays out), times,
+// extended attributes and symbolic links as they are: a link is laid out with its text and never
+// followed, an absolute one included. Names stored as UTF-8 or UTF-16 are laid out in UTF-8,
+// composed (NFC) as libarchive converts them, whatever the locale of the process. Entries that
+// would land outside the folder, entries that are neither files, folders nor links (devices,
+// named pipes, sockets: refused before anything opens them, "an entry is neither a file, a
+// folder nor a link: NAME"), and symbolic links that climb out of it (see
+// FolderImageShowsAsItIs) make the whole image fail, and so does any warning about an entry's
+// data (a checksum that does not match, a write that failed or was cut short: error then names
+// the entry), a damaged header, a compressed stream whose checksum does not match, and an image
+// cut short or that holds no entries.
 // hasPassphrase false means none was given. On failure what was laid out stays; the
 // caller removes it.
 DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPassphrase, const std::string& passphrase,
                                       const std::string& folder, std::string& error);
 
-// Whether every symbolic link below the folder leads to a place inside it: not by an absolute
-// path, not above the folder by its "..", nor out of it through the links it leads on to (those
-// are followed, nothing is read). False otherwise, with error naming the first link that leads
-// out and where ("a link leads outside the image: NAME -> TARGET"), or why the folder could not
-// be read.
-bool LinksStayInside(const std::string& folder, std::string& error);
+// Whether a folder image may be shown as it is, by the same rules as LayOutDiskImage lays one
+// out: every entry below the folder is a file, a folder or a symbolic link (nothing is opened to
+// tell), and no link climbs above the folder by its "..", itself or through the links it leads
+// on to (those are followed by their text, nothing is read; an absolute link ends the walk, as
+// it leads to a place of the system that reads it, not of the image). False otherwise, with
+// error naming the first entry refused ("an entry is neither a file, a folder nor a link:
+// NAME", "a link leads outside the image: NAME -> TARGET"), or why the folder could not be read.
+bool FolderImageShowsAsItIs(const std::string& folder, std::string& error);
 
 }  // namespace platform

@@ -76,7 +76,12 @@ Stream ReadingStream(Descriptor& fd)
 
 std::size_t CountFilesInTree(const std::string& folder)
 {
-    return CountBelow(Descriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    // Not through a link: the image's assets may be one that leads anywhere. A final "/" would
+    // have the link followed all the same.
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return CountBelow(Descriptor(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)));
 }
 
 bool CompareFileContents(const std::string& first, const std::string& second, bool& same)

@@ -9,7 +9,7 @@
 namespace platform {
 
 // The entries below the folder that are no folders (files, links, anything else), at any depth;
-// links to folders are not followed. 0 when the folder cannot be read.
+// links to folders are not followed, nor is the folder itself a link. 0 when it cannot be read.
 std::size_t CountFilesInTree(const std::string& folder);
 
 // Whether the two regular files hold the same bytes: true with same set, false when either is

@@ -4,8 +4,9 @@
 // "attach" shows the image's contents in FOLDER, which must exist and be empty, and reports the
 // devices it made as a property list ("system-entities": the whole disk with only its
 // "dev-entry", then the partition with "dev-entry" and "mount-point"). An image that holds a
-// symbolic link leading outside it is not attached. A read-only attach of a folder image mounts
-// the image itself there, read-only, where it may (see ImageViews.h);
+// symbolic link climbing out of it, or an entry that is no file, folder or link, is not
+// attached. A read-only attach of a folder image mounts the image itself there, read-only,
+// where it may (see ImageViews.h);
 // otherwise the contents are laid out as a copy, which a read-only attach seals with a
 // read-only mount where it may. Modes, set-id bits included, and owners stay the image's either
 // way (a copy made by a user other than root belongs to that user). "eject" unmounts the
@@ -218,8 +219,8 @@ int Attach(int argc, char** argv)
     std::string folderImage;
     const bool mountsFolder = mounts && IsFolderImage(attachment.image, folderImage);
     std::string outside;
-    if (mountsFolder && !platform::LinksStayInside(folderImage, outside)) {
-        // Mounted, a link that leads out of the image would show what lies outside it.
+    if (mountsFolder && !platform::FolderImageShowsAsItIs(folderImage, outside)) {
+        // Refused as a copy of it would be: the same image attaches, or fails, whatever its form.
         attached.Release(attachment);
         return Fail("attach", outside);
     }

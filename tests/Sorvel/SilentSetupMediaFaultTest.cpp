@@ -72,12 +72,13 @@ void UTF8NamesInAJolietISO(const std::string& image)
     ToFileImage(image, platform::kDiskImageISOJoliet);
 }
 
-// A link in the image to a file of root's, beside it, that nobody else may read.
+// A link in the image that climbs out of it to a file of root's, beside it, that nobody else
+// may read. (An absolute link is laid out as it is: see SilentSetupImageFormsTest.)
 void LinkOut(const std::string& image)
 {
     Write(image + ".secret", "secret");
     chmod((image + ".secret").c_str(), 0600);
-    fs::create_symlink(image + ".secret", image + kResources + "/vlink");
+    fs::create_symlink("../../../../../OrvexSketchbook.dmg.secret", image + kResources + "/vlink");
 }
 
 void NotUTF8(const std::string& image)
@@ -169,13 +170,13 @@ const Medium kMedia[] = {
      false,
      nullptr,
      false,
-     {"a link leads outside the image: Assets/Orvex Sketchbook.app/Contents/Resources/vlink -> /"}},
+     {"a link leads outside the image: Assets/Orvex Sketchbook.app/Contents/Resources/vlink -> ../../../../../"}},
     {"LinkOutOfTheImageCopied",
      LinkOut,
      true,
      nullptr,
      false,
-     {"a link leads outside the image: Assets/Orvex Sketchbook.app/Contents/Resources/vlink -> /"}},
+     {"a link leads outside the image: Assets/Orvex Sketchbook.app/Contents/Resources/vlink -> ../../../../../"}},
     {"NotUTF8Mounted",
      NotUTF8,
      false,
