@@ -639,9 +639,11 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
     // Entries must not reach outside the folder, neither by ".." nor through a link that an
     // earlier entry made. Owners are the image's numbers, as a mounted image shows them; only
     // root may give files away, and another user's copy keeps the set-id bits on files of its own.
+    // Extended attributes (Finder information, resource forks) stay with their files, as a
+    // mounted image shows them.
     const bool mayChown = geteuid() == 0;
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
-                                                     (mayChown ? ARCHIVE_EXTRACT_OWNER : 0) |
+                                                     (mayChown ? ARCHIVE_EXTRACT_OWNER : 0) | ARCHIVE_EXTRACT_XATTR |
                                                      ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
     bool first = true;
@@ -681,8 +683,7 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
         }
         if (hardlink != nullptr) {
             std::string linked;
-            const bool linkNamed =
-                isFolderImage ? NameBelow(folderImage, hardlink, linked) : RelativeName(hardlink, linked);
+            const bool linkNamed = isFolderImage ? NameBelow(folderImage, hardlink, linked) : RelativeName(hardlink, linked);
             if (!linkNamed || linked.empty()) {
                 error = std::string("a link leads outside the image: ") + hardlink;
                 return kImageLayOutFailed;
