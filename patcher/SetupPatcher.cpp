@@ -208,10 +208,12 @@ std::string RefusedPatch(const std::string& source, const std::string& versionFi
     }
     // Put in place, it is what the next run finds its patch by: it must hold a version.
     platform::PropertyValuePtr info;
-    if (!platform::ParsePropertyList(versionBytes, info) || !info->IsDictionary() || VersionOfInfo(*info) == 0) {
+    std::string cause;
+    if (!platform::ParsePropertyList(versionBytes, info, cause) || !info->IsDictionary() || VersionOfInfo(*info) == 0) {
         versionBytes.clear();
-        return "Refused to copy \"" + patchVersionFile +
-               "\": it is no property list that holds a version (\"CFBundleVersion\")";
+        return "Refused to copy \"" + patchVersionFile + "\": " +
+               (cause.empty() ? std::string("it is no property list that holds a version (\"CFBundleVersion\")")
+                              : cause);
     }
     return std::string();
 }

@@ -1,5 +1,6 @@
 #include "platform/Bundle.h"
 
+#include "platform/SystemLog.h"
 #include "platform/files/Files.h"
 
 #include <sys/stat.h>
@@ -27,12 +28,19 @@ bool IsFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A bundle whose information cannot be read has none; the system log says why, since whoever
+// placed the bundle may be trying to get past what its information would tell.
 ConstPropertyValuePtr ReadInfo(const std::string& file)
 {
     std::string bytes;
     PropertyValuePtr value;
-    if (ReadWholeFile(file, bytes) && ParsePropertyList(bytes, value) && value->IsDictionary())
+    std::string cause;
+    if (!ReadWholeFile(file, bytes))
+        return PropertyValue::MakeDictionary();
+    if (ParsePropertyList(bytes, value, cause) && value->IsDictionary())
         return value;
+    SystemLog("Unable to read the property list \"" + file +
+              "\": " + (cause.empty() ? std::string("it is not a valid property list") : cause));
     return PropertyValue::MakeDictionary();
 }
 

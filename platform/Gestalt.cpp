@@ -25,8 +25,9 @@ bool ReadVersionParts(std::vector<int>& parts, std::string& problem)
         problem = "it cannot be read";
         return false;
     }
-    if (!ParsePropertyList(bytes, plist) || !plist->IsDictionary()) {
-        problem = "it is no property list that can be read";
+    std::string cause;
+    if (!ParsePropertyList(bytes, plist, cause) || !plist->IsDictionary()) {
+        problem = cause.empty() ? "it is no property list that can be read" : cause;
         return false;
     }
     if (!plist->GetString("ProductVersion", text)) {

@@ -4,6 +4,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -79,6 +80,214 @@ bool BinaryHoldsNulInString(const std::string& bytes)
     return false;
 }
 
+// How deep a list may nest: its top value is the first level, each value in an array or
+// dictionary one level below the container. libplist reads, converts and frees a list by
+// recursion, so a deeper one is refused before libplist sees it.
+const int kMaxLevels = 512;
+
+// A list refused for its shape, before libplist reads it.
+enum class Shape { kFits, kTooDeep, kTooManyValues, kDamaged };
+
+// The number of size bytes at offset as libplist reads a number of that size (big-endian, the last
+// eight bytes of a longer one); false when the bytes run past end.
+bool ReadSized(const std::string& bytes, std::uint64_t offset, std::uint64_t size, std::uint64_t end,
+               std::uint64_t& number)
+{
+    if (size == 0 || offset > end || size > end - offset)
+        return false;
+    const std::uint64_t skip = size > 8 ? size - 8 : 0;
+    return ReadNumber(bytes, offset + skip, size - skip, number);
+}
+
+// The shape of a binary list: the objects reachable from its top, walked without recursion as
+// libplist's reader walks them. libplist reads an object once for every reference to it, so the
+// values it would make are counted by references, and a list that unfolds into far more values
+// than its bytes could hold one by one is refused too. What libplist would refuse anyway (a
+// reference or an offset out of range, a cycle) is damage, so that no part of the list is left
+// unwalked.
+Shape BinaryShape(const std::string& bytes)
+{
+    const std::size_t kTrailer = 32;
+    if (bytes.size() < 8 + kTrailer)
+        return Shape::kDamaged;
+    const std::uint64_t trailer = bytes.size() - kTrailer;
+    const std::uint64_t offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+    const std::uint64_t refSize = static_cast<unsigned char>(bytes[trailer + 7]);
+    std::uint64_t count = 0;
+    std::uint64_t top = 0;
+    std::uint64_t table = 0;
+    if (!ReadNumber(bytes, trailer + 8, 8, count) || !ReadNumber(bytes, trailer + 16, 8, top) ||
+        !ReadNumber(bytes, trailer + 24, 8, table) || count == 0 || offsetSize == 0 || refSize == 0 || top >= count ||
+        table < 8 || table >= trailer || count > (trailer - table) / offsetSize)
+        return Shape::kDamaged;
+
+    const std::uint64_t maxValues = bytes.size() + 65536;
+    enum : std::uint8_t { kUnseen, kOnPath, kDone };
+    std::vector<std::uint8_t> state(count, kUnseen);
+    std::vector<std::uint16_t> height(count, 0);
+    std::vector<std::uint64_t> values(count, 0);
+    // The path from the top: an object, where its references start, how many it has, the next.
+    struct Step {
+        std::uint64_t object;
+        std::uint64_t refs;
+        std::uint64_t refCount;
+        std::uint64_t next;
+    };
+    std::vector<Step> path;
+    // Puts an object on the path, or finishes a leaf at once; false for damage.
+    const auto enter = [&](std::uint64_t object) {
+        std::uint64_t offset = 0;
+        if (!ReadSized(bytes, table + object * offsetSize, offsetSize, trailer, offset) || offset < 8 ||
+            offset >= table)
+            return false;
+        const unsigned char marker = static_cast<unsigned char>(bytes[offset]);
+        const unsigned kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) {  // arrays, sets and dictionaries hold others
+            state[object] = kDone;
+            height[object] = 1;
+            values[object] = 1;
+            return true;
+        }
+        std::uint64_t items = marker & 0xF;
+        std::uint64_t start = offset + 1;
+        if (items == 0xF) {
+            // The count follows as an integer object: marker 0x1N, then 2^N bytes.
+            if (start >= table || (static_cast<unsigned char>(bytes[start]) >> 4) != 0x1)
+                return false;
+            const std::uint64_t size = std::uint64_t(1) << (static_cast<unsigned char>(bytes[start]) & 0xF);
+            if (!ReadSized(bytes, start + 1, size, table, items))
+                return false;
+            start += 1 + size;
+        }
+        const std::uint64_t refCount = kind == 0xD ? 2 * items : items;
+        if (kind == 0xD && items > std::numeric_limits<std::uint64_t>::max() / 2)
+            return false;
+        if (start > table || refCount > (table - start) / refSize)
+            return false;
+        state[object] = kOnPath;
+        height[object] = 1;
+        values[object] = 1;
+        path.push_back(Step{object, start, refCount, 0});
+        return true;
+    };
+    if (!enter(top))
+        return Shape::kDamaged;
+    while (!path.empty()) {
+        if (path.size() > static_cast<std::size_t>(kMaxLevels))
+            return Shape::kTooDeep;
+        Step& step = path.back();
+        if (step.next == step.refCount) {
+            const std::uint64_t done = step.object;
+            state[done] = kDone;
+            path.pop_back();
+            if (!path.empty()) {
+                const std::uint64_t parent = path.back().object;
+                height[parent] = std::max<std::uint16_t>(height[parent], height[done] + 1);
+                values[parent] += values[done];
+                if (height[parent] > kMaxLevels)
+                    return Shape::kTooDeep;
+                if (values[parent] > maxValues)
+                    return Shape::kTooManyValues;
+            }
+            continue;
+        }
+        std::uint64_t child = 0;
+        if (!ReadSized(bytes, step.refs + step.next * refSize, refSize, table, child) || child >= count)
+            return Shape::kDamaged;
+        ++step.next;
+        if (state[child] == kOnPath)
+            return Shape::kDamaged;  // a list that holds itself
+        const std::uint64_t parent = step.object;
+        if (state[child] == kUnseen) {
+            if (!enter(child))
+                return Shape::kDamaged;
+            if (state[child] != kDone)
+                continue;  // a container, walked now
+        }
+        height[parent] = std::max<std::uint16_t>(height[parent], height[child] + 1);
+        values[parent] += values[child];
+        if (height[parent] > kMaxLevels)
+            return Shape::kTooDeep;
+        if (values[parent] > maxValues)
+            return Shape::kTooManyValues;
+    }
+    return Shape::kFits;
+}
+
+// The shape of an XML list, by a light scan of its markup: every element, whatever its name,
+// counts as a level (the list's own "plist" element aside), and end tags must match, so that no
+// nesting that libplist would read can hide from the count. Comments, processing instructions,
+// character data sections and the document type declaration are skipped.
+Shape XmlShape(const std::string& text)
+{
+    std::vector<std::string> open;
+    std::string::size_type at = 0;
+    const auto skipPast = [&](const char* end) {
+        const std::string::size_type found = text.find(end, at);
+        if (found == std::string::npos)
+            return false;
+        at = found + std::strlen(end);
+        return true;
+    };
+    while ((at = text.find('<', at)) != std::string::npos) {
+        if (text.compare(at, 4, "<!--") == 0) {
+            if (!skipPast("-->"))
+                return Shape::kDamaged;
+            continue;
+        }
+        if (text.compare(at, 9, "<![CDATA[") == 0) {
+            if (!skipPast("]]>"))
+                return Shape::kDamaged;
+            continue;
+        }
+        if (text.compare(at, 2, "<?") == 0) {
+            if (!skipPast("?>"))
+                return Shape::kDamaged;
+            continue;
+        }
+        // A tag, or a declaration (its internal subset in brackets): up to the '>' outside quotes.
+        const bool declaration = text.compare(at, 2, "<!") == 0;
+        char quote = 0;
+        int brackets = 0;
+        std::string::size_type end = at + 1;
+        for (; end < text.size(); ++end) {
+            const char c = text[end];
+            if (quote != 0) {
+                quote = c == quote ? 0 : quote;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (declaration && c == '[') {
+                ++brackets;
+            } else if (declaration && c == ']') {
+                --brackets;
+            } else if (c == '>' && brackets <= 0) {
+                break;
+            }
+        }
+        if (end >= text.size())
+            return Shape::kDamaged;
+        if (!declaration) {
+            const bool closing = text[at + 1] == '/';
+            const std::string::size_type nameStart = at + (closing ? 2 : 1);
+            std::string::size_type nameEnd = nameStart;
+            while (nameEnd < end && std::strchr(" \t\r\n/", text[nameEnd]) == nullptr)
+                ++nameEnd;
+            const std::string name = text.substr(nameStart, nameEnd - nameStart);
+            if (closing) {
+                if (open.empty() || open.back() != name)
+                    return Shape::kDamaged;
+                open.pop_back();
+            } else if (text[end - 1] != '/') {
+                open.push_back(name);
+                if (open.size() > static_cast<std::size_t>(kMaxLevels) + 1)
+                    return Shape::kTooDeep;
+            }
+        }
+        at = end + 1;
+    }
+    return Shape::kFits;
+}
+
 // Whether a key or string is strict UTF-8 without a NUL: only such text is read back whole from
 // both forms (the binary form keeps other text as UTF-16 that no reader decodes again).
 bool IsPlainText(const std::string& text)
@@ -127,7 +336,7 @@ bool KeyText(plist_t key, std::string& text)
 
 PropertyValuePtr FromNode(plist_t node, int depth)
 {
-    if (node == nullptr || depth > 512)
+    if (node == nullptr || depth >= kMaxLevels)
         return PropertyValuePtr();
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -215,7 +424,7 @@ PropertyValuePtr FromNode(plist_t node, int depth)
 
 plist_t ToNode(const PropertyValue& value, int depth)
 {
-    if (depth > 512)
+    if (depth >= kMaxLevels)
         return nullptr;
     switch (value.GetType()) {
     case PropertyValue::kString:
@@ -380,18 +589,38 @@ bool PropertyValue::operator==(const PropertyValue& other) const
 
 bool ParsePropertyList(const std::string& bytes, PropertyValuePtr& value)
 {
+    std::string cause;
+    return ParsePropertyList(bytes, value, cause);
+}
+
+bool ParsePropertyList(const std::string& bytes, PropertyValuePtr& value, std::string& cause)
+{
+    cause.clear();
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
         return false;
     NodeHolder holder;
     const auto length = static_cast<std::uint32_t>(bytes.size());
+    const bool binary = plist_is_binary(bytes.data(), length);
     // A string with a NUL in it cannot be read whole; XML allows no NUL at all.
-    if (plist_is_binary(bytes.data(), length)) {
-        if (BinaryHoldsNulInString(bytes))
-            return false;
-        plist_from_bin(bytes.data(), length, &holder.node);
-    } else if (bytes.find("<plist") != std::string::npos && bytes.find('\0') == std::string::npos) {
-        plist_from_xml(bytes.data(), length, &holder.node);
+    if (binary ? BinaryHoldsNulInString(bytes)
+               : bytes.find("<plist") == std::string::npos || bytes.find('\0') != std::string::npos)
+        return false;
+    switch (binary ? BinaryShape(bytes) : XmlShape(bytes)) {
+    case Shape::kFits:
+        break;
+    case Shape::kTooDeep:
+        cause = "the property list is nested deeper than " + std::to_string(kMaxLevels) + " levels";
+        return false;
+    case Shape::kTooManyValues:
+        cause = "the property list refers to its values more often than its size allows";
+        return false;
+    case Shape::kDamaged:
+        return false;
     }
+    if (binary)
+        plist_from_bin(bytes.data(), length, &holder.node);
+    else
+        plist_from_xml(bytes.data(), length, &holder.node);
     if (holder.node == nullptr)
         return false;
     PropertyValuePtr result = FromNode(holder.node, 0);

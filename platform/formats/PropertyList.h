@@ -76,6 +76,9 @@ private:
 // never a crash), and for a text (key or value) that holds a NUL, which cannot be read whole, or
 // bytes that are no UTF-8, which could not be written again in the binary form.
 bool ParsePropertyList(const std::string& bytes, PropertyValuePtr& value);
+// The same; a list refused for its shape (nested deeper than 512 levels, or referring to its
+// values more often than its size allows) leaves why in cause, which is empty for other damage.
+bool ParsePropertyList(const std::string& bytes, PropertyValuePtr& value, std::string& cause);
 // Serialises as an XML property list (or binary); false when the value cannot be written (a text
 // holding a NUL or bytes that are no UTF-8 among them).
 bool SerializePropertyListXML(const PropertyValue& value, std::string& bytes);

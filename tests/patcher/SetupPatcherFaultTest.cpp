@@ -4,6 +4,7 @@
 #include "patcher/SetupPatcher.h"
 #include "platform/FaultInjection.h"
 #include "platform/files/TrustedPath.h"
+#include "tests/support/DeepLists.h"
 #include "tests/support/OtherUser.h"
 
 #include <gtest/gtest.h>
@@ -374,4 +375,24 @@ TEST_F(SetupPatcherFault, WhatTookTheStagedNameIsNeverRenamedIntoPlace)
     EXPECT_NE(lstat(copy.versionFile.c_str(), &status), 0) << "a link took the version file's place";
     EXPECT_NE(lstat(staged.c_str(), &status), 0);
     EXPECT_EQ("precious", ReadTextFile(victim));
+}
+
+TEST_F(SetupPatcherFault, AVersionFileNestedTooDeepIsRefusedWithItsCause)
+{
+    InstallSetup(sysroot_, "1.0.0.23");
+    const std::string folder = sysroot_.Scratch() + "/Patch";
+    const std::string program = PlacePatcher(folder);
+    const std::string contents = folder + "/PatchZR7_1.0/Setup.app/Contents";
+    tolktest::MakeFolders(contents);
+    WriteTextFile(contents + "/ReadMe.txt", "patched");
+    for (const std::string& list : {tolktest::DeepBinaryList(100000), tolktest::DeepXmlList(1000000)}) {
+        WriteTextFile(contents + "/Info.plist", list);
+        const PatcherResult result = RunPatcher(program, {});
+        EXPECT_EQ(3, result.exitCode) << result.output;
+        EXPECT_NE(result.output.find("Refused to copy \"" + contents +
+                                     "/Info.plist\": the property list is nested deeper than 512 levels"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_FALSE(std::filesystem::exists(InstallFolder(sysroot_) + "/Setup.app/Contents/ReadMe.txt"));
+    }
 }

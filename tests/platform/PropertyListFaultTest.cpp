@@ -2,6 +2,8 @@
 // never written cut short.
 #include "platform/formats/PropertyList.h"
 
+#include "tests/support/DeepLists.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -152,4 +154,23 @@ TEST(PropertyListFaultTest, TextsThatAreNoUTF8AreReadFailuresAndCannotBeWritten)
     ASSERT_TRUE(ParsePropertyList(written, again));
     EXPECT_EQ(*again, *value);
     EXPECT_EQ(again->Get("cl\xC3\xA9")->StringValue(), "\xE2\x82\xAC \xF0\x9F\x98\x80");
+}
+
+TEST(PropertyListFaultTest, ListsNestedToTheBoundAreReadOneLevelMoreIsRefused)
+{
+    PropertyValuePtr value;
+    std::string cause;
+    for (const bool binary : {true, false}) {
+        const auto list =
+            binary ? tolktest::DeepBinaryList : [](int levels, int) { return tolktest::DeepXmlList(levels); };
+        std::string written;
+        EXPECT_TRUE(ParsePropertyList(list(512, 1), value, cause) && SerializePropertyListBinary(*value, written) &&
+                    ParsePropertyList(written, value))
+            << binary;
+        EXPECT_FALSE(ParsePropertyList(list(513, 1), value, cause));
+        EXPECT_EQ(cause, "the property list is nested deeper than 512 levels");
+    }
+    // Twenty arrays, each referring to the next twice, unfold into a million.
+    EXPECT_FALSE(ParsePropertyList(tolktest::DeepBinaryList(20, 2), value, cause));
+    EXPECT_EQ(cause, "the property list refers to its values more often than its size allows");
 }

@@ -83,9 +83,10 @@ bool VersionPlist::GetVersion(const std::string& path, std::vector<int>& numbers
     if (!platform::ReadWholeFile(path, bytes))
         return false;
     platform::PropertyValuePtr root;
-    if (!platform::ParsePropertyList(bytes, root)) {
-        platform::SystemLog((boost::format("Unable to read the property list \"%1%\": it is not a valid property list") %
-                             path)
+    std::string cause;
+    if (!platform::ParsePropertyList(bytes, root, cause)) {
+        platform::SystemLog((boost::format("Unable to read the property list \"%1%\": %2%") % path %
+                             (cause.empty() ? std::string("it is not a valid property list") : cause))
                                 .str());
         return false;
     }
