@@ -45,4 +45,14 @@ int InjectedFault(const std::string& operation, const std::string& path)
     return 0;
 }
 
+long InjectedClockBehind()
+{
+#ifdef TOLK_TEST_HOOKS
+    const char* behind = std::getenv("TOLK_CLOCK_BEHIND");
+    return behind != nullptr ? std::strtol(behind, nullptr, 10) : 0;
+#else
+    return 0;
+#endif
+}
+
 }  // namespace platform

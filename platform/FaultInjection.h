@@ -20,4 +20,9 @@ void SetFaultHookForTesting(const FaultHook& hook);
 // with EIO (test-hook builds only).
 int InjectedFault(const std::string& operation, const std::string& path);
 
+// Seconds by which the wall clock that ages shared objects is set back, as a clock set back
+// since they were made is: TOLK_CLOCK_BEHIND of a program a test starts (test-hook builds only),
+// else 0.
+long InjectedClockBehind();
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/Semaphore.h"
 
+#include "platform/FaultInjection.h"
+
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
@@ -127,8 +129,11 @@ bool TakeOverUninitialisedSemaphoreSet(int setId, int initialValue)
         return false;
     const int semaphores = static_cast<int>(info.sem_nsems);
     const bool given = semaphores >= kSemaphores ? semctl(setId, kReadyMark, GETVAL) != 0 : info.sem_otime != 0;
-    // A creator that is alive gives the value within microseconds of making the set.
-    if (given || std::time(nullptr) - info.sem_ctime < gTakeOverAge.load())
+    // A creator that is alive gives the value within microseconds of making the set. A stamp in
+    // the future (the clock was set back since) tells no age: such a set counts as old, or every
+    // Setup would be kept out until the clock caught up with it.
+    const std::time_t age = std::time(nullptr) - InjectedClockBehind() - info.sem_ctime;
+    if (given || (age >= 0 && age < gTakeOverAge.load()))
         return false;
     return GiveFirstValue(setId, initialValue, semaphores);
 }

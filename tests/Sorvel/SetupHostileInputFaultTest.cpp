@@ -73,3 +73,19 @@ TEST_F(SetupHostileInputFaultTest, APayloadsCheckOfADeepVersionListFindsNoVersio
     EXPECT_THAT(result.errorOutput, HasSubstr(shared + "0" + kDeeper));
     EXPECT_THAT(result.errorOutput, HasSubstr(shared + "1" + kDeeper));
 }
+
+TEST_F(SetupHostileInputFaultTest, AHalfMadeLockSetStampedInTheFutureIsTakenOver)
+{
+    // A Setup died between making the lock's set and giving its value; then the clock went back.
+    TOLK_SKIP_WITHOUT_TEST_HOOKS();
+    key_t key;
+    ASSERT_TRUE(
+        platform::MakeIPCKey(sysroot_.Path("/tmp"), static_cast<int>(NamedLock::NameChecksum("TolkSetupLock")), key));
+    platform::RemoveSemaphoreSet(platform::OpenSemaphoreSet(key, 0600));
+    const int set = semget(key, 2, IPC_CREAT | IPC_EXCL | 0600);
+    ASSERT_GE(set, 0);
+    setenv("TOLK_CLOCK_BEHIND", "3600", 1);
+    const tolktest::ProgramResult result = RunSilent("true;\n", "remove");
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.errorOutput;
+    platform::RemoveSemaphoreSet(set);
+}
