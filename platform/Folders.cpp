@@ -288,6 +288,18 @@ std::string HomeFolder()
     return "/";
 }
 
+bool UserDomainHome(std::string& home)
+{
+    const UserDomain userDomain = CurrentUserDomain();
+    if (!userDomain.usable) {
+        home.clear();
+        return false;
+    }
+    home = userDomain.own ? HomeFolder() : userDomain.home;
+    struct stat info;
+    return stat(home.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 int FindFolder(short domain, std::uint32_t folderType, bool create, std::string& path)
 {
     for (const FolderEntry& entry : kFolderTable) {
@@ -295,10 +307,10 @@ int FindFolder(short domain, std::uint32_t folderType, bool create, std::string&
             continue;
         std::string folder;
         if (domain == kUserDomain) {
-            const UserDomain userDomain = CurrentUserDomain();
-            if (!userDomain.usable)
+            // Nothing is made for a home that does not exist: a HOME that names no folder would
+            // have it made, parents and all, wherever it points.
+            if (!UserDomainHome(folder))
                 return kFileNotFoundErr;
-            folder = userDomain.own ? HomeFolder() : userDomain.home;
             if (folder == "/")
                 folder.clear();
             folder += entry.path;

@@ -44,6 +44,11 @@ bool IsPrivateFolderOfThisUser(const struct stat& info);
 // The home folder of the user the process runs as ($HOME, else the password database).
 std::string HomeFolder();
 
+// The home folder of the user domain, and whether it is a folder that exists: where it is not (or
+// the user domain has no folders, home then empty), FindFolder neither finds nor makes the user
+// domain's folders, and never makes the home itself.
+bool UserDomainHome(std::string& home);
+
 // ---- The user domain of another user ----
 //
 // The user domain is this process's own, under its home folder, unless the process acts for

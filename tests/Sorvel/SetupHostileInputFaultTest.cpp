@@ -89,3 +89,13 @@ TEST_F(SetupHostileInputFaultTest, AHalfMadeLockSetStampedInTheFutureIsTakenOver
     EXPECT_EQ(result.exitCode, 0) << result.output << result.errorOutput;
     platform::RemoveSemaphoreSet(set);
 }
+
+TEST_F(SetupHostileInputFaultTest, AHomeThatDoesNotExistIsNotMade)
+{
+    setenv("HOME", (sysroot_.Scratch() + "/gone/home").c_str(), 1);
+    const tolktest::ProgramResult result = RunSilent("true;\n");
+    if (geteuid() == 0) {
+        EXPECT_EQ(result.exitCode, 0) << result.output << result.errorOutput;
+    }
+    EXPECT_FALSE(fs::exists(sysroot_.Scratch() + "/gone"));
+}

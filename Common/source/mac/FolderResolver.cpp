@@ -54,4 +54,13 @@ bool ExpandPathKey(const std::string& key, FileSystemPath& path)
     return false;
 }
 
+bool IsKeyInMissingHome(const std::string& key, std::string& home)
+{
+    for (const FolderKey& entry : kFolderKeys) {
+        if (key == entry.key)
+            return entry.domain == platform::kUserDomain && !platform::UserDomainHome(home) && !home.empty();
+    }
+    return false;
+}
+
 }  // namespace FolderResolver

@@ -12,4 +12,8 @@ namespace FolderResolver {
 // for any other key or when the folder cannot be found, leaving the path untouched.
 bool ExpandPathKey(const std::string& key, FileSystemPath& path);
 
+// Whether the key names a folder of the user's home and that home (its path in home) is no folder
+// that exists, so that the key's folder is neither found nor made.
+bool IsKeyInMissingHome(const std::string& key, std::string& home);
+
 }  // namespace FolderResolver

@@ -368,6 +368,13 @@ bool QENEngineMac::AddPropertyForPathToken(const std::string& token)
 {
     FileSystemPath folder(std::string("/"));
     if (!FolderResolver::ExpandPathKey(token, folder)) {
+        // A home that does not exist is not made for the run: its folders stay unnamed.
+        std::string home;
+        if (FolderResolver::IsKeyInMissingHome(token, home)) {
+            log_->AppendToLog(LogAppender::kLogWarn, "No folder for token " + token + ": the home folder \"" + home +
+                                                         "\" does not exist, and Setup does not make it.");
+            return true;
+        }
         log_->AppendToLog(LogAppender::kLogError, "Unable to locate folder for token " + token + ".");
         return false;
     }
