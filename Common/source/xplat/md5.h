@@ -1,10 +1,10 @@
 // orvex::md5_t: the MD5 message digest of RFC 1321, fed in pieces or over one block of bytes.
-// The arithmetic is Boost's public-domain implementation; this class fixes the byte order of
-// the digest, which Boost's own interface leaves to the host.
+// The arithmetic is nettle's; this class gives it the interface the rest of the code uses.
 #pragma once
 
 #include <boost/array.hpp>
-#include <boost/uuid/detail/md5.hpp>
+
+#include <nettle/md5.h>
 
 namespace orvex {
 
@@ -21,7 +21,7 @@ public:
     md5_digest_t final();
 
 private:
-    boost::uuids::detail::md5 context_;
+    struct md5_ctx context_;
 };
 
 md5_digest_t md5(const void* data, unsigned long size);
