@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <locale.h>
+#include <lzma.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -229,68 +230,335 @@ bool ISOImageCutShort(const std::string& imagePath, off_t fileSize, std::string&
     return true;
 }
 
-// libarchive reads a gzip stream without looking at the checksum and length that close it, so a
-// compressed tar image whose data was damaged reads as if whole; zlib reads it again and checks.
-bool GzipStreamWhole(const std::string& imagePath, std::string& error)
+const std::size_t kStreamBlockSize = 1 << 20;
+
+// The decompressed bytes of a compressed image file, read once from its start to its end: the
+// format's reader takes them through callbacks, and once it has found its end the rest is read
+// here, so that what closes the stream (a checksum, the length, the stream's own end) is checked
+// in the same pass. A damaged stream hands out the bytes before the damage first, as a reader
+// of the file would see them, and then fails.
+class ImageStream {
+public:
+    explicit ImageStream(const std::string& imagePath) : imagePath_(imagePath) {}
+    virtual ~ImageStream() = default;
+    ImageStream(const ImageStream&) = delete;
+    ImageStream& operator=(const ImageStream&) = delete;
+
+    // The next bytes in *block: their count, 0 at the end of the stream, -1 when it is damaged
+    // or cannot be read (Error() says why).
+    la_ssize_t Next(const void** block)
+    {
+        if (ended_)
+            return failure_.empty() ? 0 : -1;
+        const std::size_t got = Decode(block);
+        if (got > 0)
+            return static_cast<la_ssize_t>(got);
+        return failure_.empty() ? 0 : -1;
+    }
+
+    const std::string& Error() const { return failure_; }
+
+protected:
+    // Decodes the next bytes into *block and says how many; none only once it ended or failed.
+    // Bytes decoded before the end or a failure are handed out first.
+    virtual std::size_t Decode(const void** block) = 0;
+
+    void Fail(const std::string& why)
+    {
+        if (failure_.empty())
+            failure_ = "the image " + imagePath_ + " is damaged: " + why;
+        ended_ = true;
+    }
+    void End() { ended_ = true; }
+
+    // The next bytes of the file itself into buffer; false at its end, or on a read error
+    // (then failed).
+    bool ReadFile(int fd, unsigned char* buffer, std::size_t size, std::size_t& got)
+    {
+        for (;;) {
+            const ssize_t result = read(fd, buffer, size);
+            if (result < 0 && errno == EINTR)
+                continue;
+            if (result < 0) {
+                failure_ = "cannot read " + imagePath_ + ": " + std::strerror(errno);
+                ended_ = true;
+                return false;
+            }
+            got = static_cast<std::size_t>(result);
+            return got > 0;
+        }
+    }
+
+    const std::string imagePath_;
+
+private:
+    std::string failure_;
+    bool ended_ = false;
+};
+
+// gzip by zlib, which checks the checksum and length that close each member (libarchive's
+// reader does not look at them): one member after another, as gzip writes appended files, and
+// what follows the last member, if it is no member, is ignored as gzip does.
+class GzipImageStream : public ImageStream {
+public:
+    GzipImageStream(const std::string& imagePath, Descriptor fd)
+        : ImageStream(imagePath), fd_(std::move(fd)), input_(kStreamBlockSize), output_(kStreamBlockSize)
+    {
+        std::memset(&stream_, 0, sizeof(stream_));
+        ready_ = inflateInit2(&stream_, MAX_WBITS + 16) == Z_OK;
+    }
+    ~GzipImageStream() override
+    {
+        if (ready_)
+            inflateEnd(&stream_);
+    }
+
+private:
+    std::size_t Decode(const void** block) override
+    {
+        *block = output_.data();
+        if (!ready_) {
+            Fail("out of memory");
+            return 0;
+        }
+        stream_.next_out = output_.data();
+        stream_.avail_out = static_cast<uInt>(output_.size());
+        while (stream_.avail_out > 0) {
+            if (betweenMembers_ && !NextMember())
+                break;
+            if (stream_.avail_in == 0 && !Fill())
+                break;
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                betweenMembers_ = true;
+            } else if (result != Z_OK && !(result == Z_BUF_ERROR && stream_.avail_in == 0)) {
+                Fail(stream_.msg != nullptr ? stream_.msg : "cannot decompress it");
+                break;
+            }
+        }
+        return output_.size() - stream_.avail_out;
+    }
+
+    // More of the file for inflate; at the end of the file inside a member, the stream is cut short.
+    bool Fill()
+    {
+        std::size_t got = 0;
+        if (fileEnded_ || !ReadFile(fd_.get(), input_.data(), input_.size(), got)) {
+            fileEnded_ = true;
+            Fail("unexpected end of file");
+            return false;
+        }
+        stream_.next_in = input_.data();
+        stream_.avail_in = static_cast<uInt>(got);
+        return true;
+    }
+
+    // After a member: another one, or the end of the stream.
+    bool NextMember()
+    {
+        while (stream_.avail_in < 2 && !fileEnded_) {
+            std::memmove(input_.data(), stream_.next_in, stream_.avail_in);
+            std::size_t got = 0;
+            if (!ReadFile(fd_.get(), input_.data() + stream_.avail_in, input_.size() - stream_.avail_in, got))
+                fileEnded_ = true;
+            stream_.next_in = input_.data();
+            stream_.avail_in += static_cast<uInt>(got);
+        }
+        if (stream_.avail_in < 2 || stream_.next_in[0] != 0x1f || stream_.next_in[1] != 0x8b) {
+            End();
+            return false;
+        }
+        if (inflateReset(&stream_) != Z_OK) {
+            Fail("cannot decompress it");
+            return false;
+        }
+        betweenMembers_ = false;
+        return true;
+    }
+
+    Descriptor fd_;
+    std::vector<unsigned char> input_;
+    std::vector<unsigned char> output_;
+    z_stream stream_;
+    bool ready_ = false;
+    bool fileEnded_ = false;
+    bool betweenMembers_ = false;
+};
+
+// xz by liblzma's decoder on several cores (libarchive's reader decodes on one): an image that
+// xz made with threads is cut into blocks that decode at once. Streams may follow each other, as
+// xz reads them.
+class XzImageStream : public ImageStream {
+public:
+    XzImageStream(const std::string& imagePath, Descriptor fd)
+        : ImageStream(imagePath), fd_(std::move(fd)), input_(kStreamBlockSize), output_(kStreamBlockSize)
+    {
+        lzma_mt options;
+        std::memset(&options, 0, sizeof(options));
+        options.flags = LZMA_CONCATENATED;
+        options.threads = std::max<std::uint32_t>(1, lzma_cputhreads());
+        // Fewer threads rather than more than a quarter of the memory, as xz itself limits them.
+        const std::uint64_t memory = lzma_physmem();
+        options.memlimit_threading = memory > 0 ? memory / 4 : std::uint64_t(1) << 30;
+        options.memlimit_stop = UINT64_MAX;
+        options.timeout = 0;
+        ready_ = lzma_stream_decoder_mt(&stream_, &options) == LZMA_OK;
+    }
+    ~XzImageStream() override { lzma_end(&stream_); }
+
+private:
+    std::size_t Decode(const void** block) override
+    {
+        *block = output_.data();
+        if (!ready_) {
+            Fail("cannot start the xz decoder");
+            return 0;
+        }
+        stream_.next_out = output_.data();
+        stream_.avail_out = output_.size();
+        while (stream_.avail_out > 0) {
+            if (stream_.avail_in == 0 && !fileEnded_) {
+                std::size_t got = 0;
+                if (!ReadFile(fd_.get(), input_.data(), input_.size(), got)) {
+                    fileEnded_ = true;
+                    if (!Error().empty())
+                        break;
+                }
+                stream_.next_in = input_.data();
+                stream_.avail_in = got;
+            }
+            const lzma_ret result = lzma_code(&stream_, fileEnded_ ? LZMA_FINISH : LZMA_RUN);
+            if (result == LZMA_STREAM_END) {
+                End();
+                break;
+            }
+            if (result != LZMA_OK) {
+                Fail(Reason(result));
+                break;
+            }
+        }
+        return output_.size() - stream_.avail_out;
+    }
+
+    static std::string Reason(lzma_ret result)
+    {
+        switch (result) {
+        case LZMA_BUF_ERROR:
+            return "unexpected end of the xz stream";
+        case LZMA_DATA_ERROR:
+            return "the xz data is corrupt";
+        case LZMA_FORMAT_ERROR:
+            return "no xz stream";
+        case LZMA_OPTIONS_ERROR:
+            return "unsupported xz options";
+        case LZMA_MEM_ERROR:
+        case LZMA_MEMLIMIT_ERROR:
+            return "out of memory";
+        default:
+            return "cannot decompress it (xz error " + std::to_string(static_cast<int>(result)) + ")";
+        }
+    }
+
+    Descriptor fd_;
+    std::vector<std::uint8_t> input_;
+    std::vector<std::uint8_t> output_;
+    lzma_stream stream_ = LZMA_STREAM_INIT;
+    bool ready_ = false;
+    bool fileEnded_ = false;
+};
+
+// Any other compression by libarchive's own filters, read as one raw stream: libarchive checks
+// what closes the stream (an lz4 frame's checksum, say) when it reads that far.
+class FilteredImageStream : public ImageStream {
+public:
+    FilteredImageStream(const std::string& imagePath, Descriptor fd)
+        : ImageStream(imagePath), fd_(std::move(fd)), reader_(archive_read_new())
+    {
+    }
+
+    // Whether the file is compressed in a way libarchive reads, up to its first bytes.
+    bool Open()
+    {
+        if (reader_.get() == nullptr)
+            return false;
+        archive_read_support_filter_all(reader_.get());
+        archive_read_support_format_raw(reader_.get());
+        EntryHandle entry;
+        return archive_read_open_fd(reader_.get(), fd_.get(), kBlockSize) == ARCHIVE_OK &&
+               archive_filter_count(reader_.get()) >= 2 &&
+               archive_read_next_header2(reader_.get(), entry.get()) == ARCHIVE_OK;
+    }
+
+private:
+    std::size_t Decode(const void** block) override
+    {
+        for (;;) {
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int status = archive_read_data_block(reader_.get(), block, &size, &offset);
+            if (status == ARCHIVE_EOF) {
+                End();
+                return 0;
+            }
+            if (status != ARCHIVE_OK) {
+                const char* text = archive_error_string(reader_.get());
+                Fail(text != nullptr ? text : "cannot decompress it");
+                return 0;
+            }
+            if (size > 0)
+                return size;
+        }
+    }
+
+    Descriptor fd_;  // read by the reader, which is freed first
+    ReadHandle reader_;
+};
+
+// The decompressed stream of a compressed image file; null for one that is not compressed (the
+// format's reader then reads the file itself, seeking where it may), or that libarchive cannot
+// read as a stream at all (its reader of the file then says why).
+std::unique_ptr<ImageStream> OpenImageStream(const std::string& imagePath)
 {
-    const gzFile file = gzopen(imagePath.c_str(), "rb");
-    if (file == nullptr) {
-        error = "cannot open " + imagePath + ": " + std::strerror(errno != 0 ? errno : ENOMEM);
-        return false;
+    Descriptor fd(open(imagePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return nullptr;
+    unsigned char magic[6] = {};
+    const ssize_t got = pread(fd.get(), magic, sizeof(magic), 0);
+    if (got >= 3 && magic[0] == 0x1f && magic[1] == 0x8b && magic[2] == Z_DEFLATED)
+        return std::unique_ptr<ImageStream>(new GzipImageStream(imagePath, std::move(fd)));
+    static const unsigned char kXzMagic[6] = {0xfd, '7', 'z', 'X', 'Z', 0x00};
+    if (got == static_cast<ssize_t>(sizeof(magic)) && std::memcmp(magic, kXzMagic, sizeof(magic)) == 0)
+        return std::unique_ptr<ImageStream>(new XzImageStream(imagePath, std::move(fd)));
+
+    std::unique_ptr<FilteredImageStream> stream(new FilteredImageStream(imagePath, std::move(fd)));
+    if (!stream->Open())
+        return nullptr;
+    return stream;
+}
+
+la_ssize_t ReadImageStream(archive* handle, void* data, const void** block)
+{
+    ImageStream* stream = static_cast<ImageStream*>(data);
+    const la_ssize_t got = stream->Next(block);
+    if (got < 0)
+        archive_set_error(handle, EIO, "%s", stream->Error().c_str());
+    return got;
+}
+
+// Whether the compressed image's stream is whole to its end: read on from where the format's
+// reader stopped (the rest is small), which checks what closes the stream.
+bool StreamWhole(ImageStream* stream, std::string& error)
+{
+    if (stream == nullptr)
+        return true;  // the file itself, read by the format's reader
+    const void* block = nullptr;
+    la_ssize_t got = 0;
+    while ((got = stream->Next(&block)) > 0) {
     }
-    std::vector<char> buffer(kBlockSize);
-    int got = 0;
-    while ((got = gzread(file, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-    }
-    int code = Z_OK;
-    const std::string text = got < 0 ? gzerror(file, &code) : "";
-    gzclose_r(file);
     if (got == 0)
         return true;
-    // zlib's text names the file itself first.
-    const std::string::size_type named =
-        text.compare(0, imagePath.size() + 2, imagePath + ": ") == 0 ? imagePath.size() + 2 : 0;
-    error = "the image " + imagePath + " is damaged: " + (code == Z_ERRNO ? std::strerror(errno) : text.substr(named));
+    error = stream->Error();
     return false;
-}
-
-// The same for any other compression: libarchive checks what closes the stream (an lz4 frame's
-// checksum, say) only when it reads that far, which the format's reader never does.
-bool CompressedStreamWhole(const std::string& imagePath, std::string& error)
-{
-    ReadHandle reader(archive_read_new());
-    if (reader.get() == nullptr) {
-        error = "out of memory";
-        return false;
-    }
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_raw(reader.get());
-    EntryHandle entry;
-    int status = archive_read_open_filename(reader.get(), imagePath.c_str(), kBlockSize);
-    if (status == ARCHIVE_OK)
-        status = archive_read_next_header2(reader.get(), entry.get());
-    while (status == ARCHIVE_OK) {
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        status = archive_read_data_block(reader.get(), &block, &size, &offset);
-    }
-    if (status == ARCHIVE_EOF)
-        return true;
-    error = ErrorText(reader.get(), "the image " + imagePath + " is damaged");
-    return false;
-}
-
-// Whether the compressed image's stream is whole to its end: by zlib where the file is gzip
-// (libarchive does not check a gzip stream's checksum), by libarchive otherwise.
-bool StreamWhole(archive* reader, const std::string& imagePath, std::string& error)
-{
-    const int filters = archive_filter_count(reader);
-    if (filters < 2)
-        return true;  // none but the file itself
-    if (archive_filter_code(reader, filters - 2) == ARCHIVE_FILTER_GZIP)
-        return GzipStreamWhole(imagePath, error);
-    return CompressedStreamWhole(imagePath, error);
 }
 
 archive* OpenFolderReader(const std::string& folder, std::string& error)
@@ -612,6 +880,8 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
         return kImageLayOutFailed;
     }
 
+    // Declared first, so that the reader that reads it is freed before it.
+    const std::unique_ptr<ImageStream> stream(isFolderImage ? nullptr : OpenImageStream(imagePath));
     ReadHandle reader(isFolderImage ? OpenFolderReader(folderImage, error) : archive_read_new());
     if (reader.get() == nullptr)
         return kImageLayOutFailed;
@@ -625,7 +895,9 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
         archive_read_support_format_iso9660(reader.get());
         if (hasPassphrase && !passphrase.empty())
             archive_read_add_passphrase(reader.get(), passphrase.c_str());
-        if (archive_read_open_filename(reader.get(), imagePath.c_str(), kBlockSize) != ARCHIVE_OK) {
+        const int opened = stream ? archive_read_open(reader.get(), stream.get(), nullptr, ReadImageStream, nullptr)
+                                  : archive_read_open_filename(reader.get(), imagePath.c_str(), kBlockSize);
+        if (opened != ARCHIVE_OK) {
             error = ErrorText(reader.get(), "cannot open " + imagePath);
             return kImageNotRecognized;
         }
@@ -731,7 +1003,7 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
         error = "the image " + imagePath + " holds no entries: it is empty, cut short or damaged";
         return kImageLayOutFailed;
     }
-    if (!isFolderImage && !StreamWhole(reader.get(), imagePath, error))
+    if (!isFolderImage && !StreamWhole(stream.get(), error))
         return kImageLayOutFailed;
     if (archive_write_close(writer.get()) != ARCHIVE_OK) {
         error = DiskErrorText(writer.get(), "cannot finish laying out " + imagePath);

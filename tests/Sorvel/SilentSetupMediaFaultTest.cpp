@@ -6,6 +6,8 @@
 
 #include <boost/crc.hpp>
 
+#include <lzma.h>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,6 +146,40 @@ void DamagedGzipStream(const std::string& image)
     Write(image, bytes);
 }
 
+// The image as a tar compressed by xz on two threads in blocks of 64 KiB, so that it decodes in
+// several blocks at once; a file of 1 MiB gives it blocks enough.
+void XzBlocks(const std::string& image)
+{
+    OddNames(image);
+    Write(image + kResources + "/Blocks", std::string(1 << 20, 'x') + "end");
+    ToFileImage(image, platform::kDiskImageTar);
+    const std::string tar = tolktest::ReadTextFile(image);
+    lzma_stream stream = LZMA_STREAM_INIT;
+    lzma_mt options = {};
+    options.threads = 2;
+    options.block_size = 64 << 10;
+    options.preset = 1;
+    options.check = LZMA_CHECK_CRC64;
+    ASSERT_EQ(lzma_stream_encoder_mt(&stream, &options), LZMA_OK);
+    std::string xz(lzma_stream_buffer_bound(tar.size()), '\0');
+    stream.next_in = reinterpret_cast<const std::uint8_t*>(tar.data());
+    stream.avail_in = tar.size();
+    stream.next_out = reinterpret_cast<std::uint8_t*>(&xz[0]);
+    stream.avail_out = xz.size();
+    const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
+    xz.resize(xz.size() - stream.avail_out);
+    lzma_end(&stream);
+    ASSERT_EQ(result, LZMA_STREAM_END);
+    Write(image, xz);
+}
+
+// The same, its data whole but the end of its stream cut off.
+void CutXzStream(const std::string& image)
+{
+    XzBlocks(image);
+    fs::resize_file(image, fs::file_size(image) - 12);
+}
+
 // Cut before the volume descriptor that says how long the image is.
 void ISOCutEarly(const std::string& image)
 {
@@ -219,6 +255,8 @@ const Medium kMedia[] = {
     {"ImageCutBeforeItSaysItsLength", ISOCutEarly, false, nullptr, false, {"OrvexSketchbook.dmg holds no entries"}},
     {"DamagedTarHeader", DamagedTarHeader, false, nullptr, false, {"cannot read ", "OrvexSketchbook.dmg"}},
     {"DamagedGzipStream", DamagedGzipStream, false, nullptr, false, {"OrvexSketchbook.dmg is damaged"}},
+    {"XzInBlocks", XzBlocks, false, nullptr, false, {}},
+    {"CutXzStream", CutXzStream, false, nullptr, false, {"OrvexSketchbook.dmg is damaged"}},
 };
 
 void PrintTo(const Medium& medium, std::ostream* out)
