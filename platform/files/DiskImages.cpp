@@ -397,9 +397,11 @@ public:
         std::memset(&options, 0, sizeof(options));
         options.flags = LZMA_CONCATENATED;
         options.threads = std::max<std::uint32_t>(1, lzma_cputhreads());
-        // Fewer threads rather than more than a quarter of the memory, as xz itself limits them.
+        // Fewer threads rather than more than 128 MB (or a quarter of the memory, as xz itself
+        // limits them): each thread holds a whole block, and an attach stays a small tool's.
         const std::uint64_t memory = lzma_physmem();
-        options.memlimit_threading = memory > 0 ? memory / 4 : std::uint64_t(1) << 30;
+        const std::uint64_t kMostMemory = std::uint64_t(128) << 20;
+        options.memlimit_threading = memory > 0 ? std::min(memory / 4, kMostMemory) : kMostMemory;
         options.memlimit_stop = UINT64_MAX;
         options.timeout = 0;
         ready_ = lzma_stream_decoder_mt(&stream_, &options) == LZMA_OK;
