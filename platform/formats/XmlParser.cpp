@@ -1,17 +1,59 @@
 #include "platform/formats/XmlParser.h"
 
+#include "platform/LoadableModule.h"
 #include "platform/files/Files.h"
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <errno.h>
 #include <climits>
-#include <mutex>
+#include <iostream>
 
 namespace platform {
 
 namespace {
+
+// libxml2 is opened at the first document, not at every start: it brings ICU and lzma with it,
+// whose loading and linking was most of the start-up of a run that reads no XML (terminal mode).
+struct XmlLibrary {
+    decltype(&xmlInitParser) initParser = nullptr;
+    decltype(&xmlNewParserCtxt) newParserCtxt = nullptr;
+    decltype(&xmlCtxtReadMemory) ctxtReadMemory = nullptr;
+    decltype(&xmlFreeParserCtxt) freeParserCtxt = nullptr;
+    decltype(&xmlFreeDoc) freeDoc = nullptr;
+    decltype(&xmlGetPredefinedEntity) getPredefinedEntity = nullptr;
+    decltype(&xmlGetDocEntity) getDocEntity = nullptr;
+};
+
+template <typename Function>
+bool Bind(const char* name, Function& function, std::string& error)
+{
+    function = reinterpret_cast<Function>(OpenModuleEntry("libxml2.so.2", name, error));
+    return function != nullptr;
+}
+
+// Null when libxml2 cannot be opened; the reason is said once on the standard error.
+const XmlLibrary* Xml()
+{
+    static const XmlLibrary* const library = [] {
+        static XmlLibrary loaded;
+        std::string error;
+        if (!Bind("xmlInitParser", loaded.initParser, error) ||
+            !Bind("xmlNewParserCtxt", loaded.newParserCtxt, error) ||
+            !Bind("xmlCtxtReadMemory", loaded.ctxtReadMemory, error) ||
+            !Bind("xmlFreeParserCtxt", loaded.freeParserCtxt, error) || !Bind("xmlFreeDoc", loaded.freeDoc, error) ||
+            !Bind("xmlGetPredefinedEntity", loaded.getPredefinedEntity, error) ||
+            !Bind("xmlGetDocEntity", loaded.getDocEntity, error)) {
+            std::cerr << program_invocation_short_name << ": no XML file can be read: " << error << std::endl;
+            return static_cast<const XmlLibrary*>(nullptr);
+        }
+        loaded.initParser();
+        return static_cast<const XmlLibrary*>(&loaded);
+    }();
+    return library;
+}
 
 std::string Text(const xmlChar* text)
 {
@@ -128,11 +170,11 @@ xmlEntityPtr GetEntityWithoutLoading(void* context, const xmlChar* name)
 {
     const xmlParserCtxt* parser = static_cast<const xmlParserCtxt*>(context);
     if (parser->inSubset == 0) {
-        xmlEntityPtr predefined = xmlGetPredefinedEntity(name);
+        xmlEntityPtr predefined = Xml()->getPredefinedEntity(name);
         if (predefined != nullptr)
             return predefined;
     }
-    return parser->myDoc != nullptr ? xmlGetDocEntity(parser->myDoc, name) : nullptr;
+    return parser->myDoc != nullptr ? Xml()->getDocEntity(parser->myDoc, name) : nullptr;
 }
 
 xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*)
@@ -145,18 +187,18 @@ void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*)
 }
 
 struct ParserHolder {
+    const XmlLibrary& xml;
     xmlParserCtxtPtr context = nullptr;
     xmlDocPtr document = nullptr;
+    explicit ParserHolder(const XmlLibrary& library) : xml(library) {}
     ~ParserHolder()
     {
         if (document != nullptr)
-            xmlFreeDoc(document);
+            xml.freeDoc(document);
         if (context != nullptr)
-            xmlFreeParserCtxt(context);
+            xml.freeParserCtxt(context);
     }
 };
-
-std::once_flag parserInitialized;
 
 }  // namespace
 
@@ -168,9 +210,11 @@ bool ParseXmlFile(const std::string& path, unsigned options, XmlParserDelegate& 
     if (!ReadWholeFile(path, bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX))
         return false;
 
-    std::call_once(parserInitialized, [] { xmlInitParser(); });
-    ParserHolder parser;
-    parser.context = xmlNewParserCtxt();
+    const XmlLibrary* xml = Xml();
+    if (xml == nullptr)
+        return false;
+    ParserHolder parser(*xml);
+    parser.context = xml->newParserCtxt();
     if (parser.context == nullptr)
         return false;
     // Never XML_PARSE_NOENT, XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR or XML_PARSE_DTDVALID: each
@@ -180,8 +224,8 @@ bool ParseXmlFile(const std::string& path, unsigned options, XmlParserDelegate& 
     parser.context->sax->resolveEntity = RefuseExternalEntity;
     parser.context->sax->externalSubset = IgnoreExternalSubset;
     const int parseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    parser.document = xmlCtxtReadMemory(parser.context, bytes.data(), static_cast<int>(bytes.size()),
-                                        nullptr, nullptr, parseOptions);
+    parser.document = xml->ctxtReadMemory(parser.context, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                          nullptr, parseOptions);
     if (parser.document == nullptr || parser.context->wellFormed == 0)
         return false;
 

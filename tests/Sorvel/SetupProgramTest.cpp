@@ -48,12 +48,19 @@ TEST_F(SetupProgramTest, TerminalModePrintsItsFiveLines)
 
 TEST_F(SetupProgramTest, TerminalModeLoadsNoWindowingLibraries)
 {
-    // The wizard's windows live in a module that only the full wizard opens.
+    // The wizard's windows live in a module that only the full wizard opens; the XML parser (with
+    // the Unicode and compression libraries below it) is opened at the first XML file, which
+    // terminal mode never reads.
     const std::vector<std::string> objects = tolktest::LoadedObjects(kProgram, {"--mode=terminal"});
     EXPECT_TRUE(std::any_of(objects.begin(), objects.end(),
-                            [](const std::string& name) { return name.find("libsqlite3") != std::string::npos; }));
+                            [](const std::string& name) { return name.find("libstdc++") != std::string::npos; }));
     std::string found;
     EXPECT_FALSE(tolktest::LoadsWindowing(objects, found)) << found;
+    for (const char* unused : {"libxml2", "libicu", "liblzma", "libboost", "libsqlite3"}) {
+        EXPECT_FALSE(std::any_of(objects.begin(), objects.end(), [unused](const std::string& name) {
+            return name.find(unused) != std::string::npos;
+        })) << unused;
+    }
     std::filesystem::path bundle = std::filesystem::path(kProgram).parent_path().parent_path();
     EXPECT_TRUE(std::filesystem::is_regular_file(bundle / "Frameworks" / "SetupWizard.so"));
 }
