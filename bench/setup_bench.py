@@ -785,7 +785,7 @@ def main():
         "ok" if q["install_peak"] <= 40e6 else "OVER"))
     lines += [row("rollback of a failed install of %d files (the rollback itself)" % middle, rollback, "rm -rf",
                   rollback_anchor, "≤ 1.5×", 1.5),
-              row("`Setup --mode=terminal` start-up", startup, "sqlite3 :memory: .quit", startup_anchor, "≤ 3×", 3),
+              row("`Setup --mode=terminal` start-up", startup, "sqlite3 :memory: .quit", startup_anchor, "≤ 2×", 2),
               row("1 000 payload records in one database session", records, "sqlite3 CLI, one transaction,",
                   records_anchor, "≤ 1.2×", 1.2),
               "| finishing (gzip) a 100 MB session log (wall; CPU) | %s; %s | gzip -6 %s; %s | %.2f× | ≤ 1.1× | %s |" % (
