@@ -135,13 +135,14 @@ std::string InvalidPathReason(const std::string& text)
            std::to_string(kMaxComponentLength) + " bytes";
 }
 
-std::string FileNameFromText(const std::string& text, const std::string& suffix)
+std::string FileNameFromText(const std::string& text, const std::string& suffix, std::size_t reserve)
 {
     std::string name(text);
     for (char& c : name)
         if (c == '/' || c == '\0')
             c = '-';
-    const std::size_t room = suffix.size() < kMaxComponentLength ? kMaxComponentLength - suffix.size() : 0;
+    const std::size_t taken = suffix.size() + reserve;
+    const std::size_t room = taken < kMaxComponentLength ? kMaxComponentLength - taken : 0;
     if (name.size() > room) {
         std::size_t cut = room;
         // Not inside a character: back up over UTF-8 continuation bytes.

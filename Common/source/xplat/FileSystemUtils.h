@@ -48,8 +48,9 @@ bool ChildrenForDirectory(const FileSystemPath& folder, std::vector<FileSystemPa
 // A file name made of outside text (a product name from a proxy file or a page) and a suffix of
 // the program's own: always one path component inside the folder it is joined to. Every "/" and
 // NUL of the text becomes "-", and the text is cut at a character boundary so that text and
-// suffix fit in one component; a name that would be "." or ".." becomes "-" plus the suffix.
-std::string FileNameFromText(const std::string& text, const std::string& suffix);
+// suffix fit in one component, with reserve bytes to spare for what is added to the name later;
+// a name that would be "." or ".." becomes "-" plus the suffix.
+std::string FileNameFromText(const std::string& text, const std::string& suffix, std::size_t reserve = 0);
 
 // Compares two versions of up to four parts split at the delimiter text: 1 when a is higher,
 // -1 when it is lower, 0 when they are equal. Parts are read as decimal numbers; an empty

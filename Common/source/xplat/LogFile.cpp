@@ -273,6 +273,13 @@ void LogFile::Close()
     }
 }
 
+std::string LogFile::NameFromText(const std::string& text)
+{
+    // ".gz", and ".put-aside." with its six characters after either name.
+    static const std::size_t kAdded = std::strlen(".gz") + std::strlen(".put-aside.XXXXXX");
+    return FileSystemUtils::FileNameFromText(text, ".log", kAdded);
+}
+
 bool LogFile::Compress(const std::string& path)
 {
     if (!IsValidLogPath(path))

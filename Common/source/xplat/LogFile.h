@@ -32,6 +32,11 @@ public:
     // leaves the plain file in place.
     static bool Compress(const std::string& path);
 
+    // The file name of a log named after outside text (a product name and version): the text
+    // and ".log", cut so that the finished log's name (".gz" added) fits in one component, and
+    // so does the name that either is put aside under.
+    static std::string NameFromText(const std::string& text);
+
     // Whether a logger of this process writes to path, so that the file is finished when the
     // process ends.
     static bool IsInUse(const std::string& path);

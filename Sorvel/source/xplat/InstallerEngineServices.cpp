@@ -8,6 +8,7 @@
 #include "Common/source/xplat/ChangeDiffTypeImpl.h"
 #include "Common/source/xplat/FileSystemUtils.h"
 #include "Common/source/xplat/LogFactory.h"
+#include "Common/source/xplat/LogFile.h"
 #include "Common/source/xplat/RunReport.h"
 #include "DataAccessUtilities.h"
 #include "InstallPayloadOperation.h"
@@ -61,7 +62,7 @@ void StartBootstrapperLog(const std::string& sessionId, const InstallerEngine::S
             name += " " + version->second;
     }
     // The name comes from the caller: it must not lead the log out of the log folder.
-    name = FileSystemUtils::FileNameFromText(name, ".log");
+    name = LogFile::NameFromText(name);
 
     std::string path;
     Logger* logger = LogFactory::Instance().GetLogger(SorvelConstants::kSorvelLog);

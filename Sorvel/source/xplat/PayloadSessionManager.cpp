@@ -3,6 +3,7 @@
 #include "Common/source/xplat/FileSystemUtils.h"
 #include "Common/source/xplat/HexMD5Digest.h"
 #include "Common/source/xplat/LogFactory.h"
+#include "Common/source/xplat/LogFile.h"
 #include "Common/source/xplat/RunReport.h"
 #include "DataAccessUtilities.h"
 #include "PayloadAccessor.h"
@@ -13,7 +14,6 @@
 namespace {
 
 const char* const kErrorsLogName = "Orvex Setup Errors.log";
-const char* const kLogExtension = ".log";
 const char* const kPayloadsFolderName = "payloads";
 
 // The technology's version, as the session log's header names it.
@@ -288,7 +288,7 @@ bool PayloadSessionManager::GetLogfileName(std::string& name) const
     // The name comes from a proxy file on the medium: it must not lead the log (written as root)
     // out of the log folder.
     if (!name.empty())
-        name = FileSystemUtils::FileNameFromText(name, kLogExtension);
+        name = LogFile::NameFromText(name);
     return !name.empty();
 }
 
