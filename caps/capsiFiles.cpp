@@ -287,23 +287,38 @@ long capsiGetFileModTime(const std::string& path)
     return static_cast<long>(info.st_mtime);
 }
 
-capsStatus capsiCreatePath(const std::string& path)
+namespace {
+
+// The folders of the chain that are missing, made; those that exist keep their modes.
+capsStatus CreateMissingFolders(const std::string& path)
 {
-    if (path.empty())
-        return kCapsBadArgument;
-    if (capsiDirectoryExists(path)) {
-        FinishFolderMode(path);
+    if (capsiDirectoryExists(path))
         return kCapsOK;
-    }
     if (capsiPathExists(path))
         return kCapsIOError;
     const std::string parent = capsiPathParent(path);
     if (parent != path) {
-        const capsStatus status = capsiCreatePath(parent);
+        const capsStatus status = CreateMissingFolders(parent);
         if (status != kCapsOK)
             return status;
     }
     return capsiCreateDirectory(path);
+}
+
+}  // namespace
+
+capsStatus capsiCreatePath(const std::string& path)
+{
+    if (path.empty())
+        return kCapsBadArgument;
+    // Only the folder asked for is the store's own, to be finished; the folders above it (the
+    // system's "Library/Application Support" among them) are not Setup's to change, even when
+    // they are empty and have the mode that a folder of its own would have been left with.
+    if (capsiDirectoryExists(path)) {
+        FinishFolderMode(path);
+        return kCapsOK;
+    }
+    return CreateMissingFolders(path);
 }
 
 capsStatus capsiCreateDirectory(const std::string& path)

@@ -35,7 +35,9 @@ std::string capsiPathParent(const std::string& path); // as the system's dirname
 long capsiGetFileModTime(const std::string& path);
 
 // Creates the missing folders of the chain, from the first missing ancestor down; 4 when part
-// of the path exists but is not a folder, else capsiCreateDirectory's status.
+// of the path exists but is not a folder, else capsiCreateDirectory's status. Folders that exist
+// keep their modes, except the folder of the path itself when a run died between its making and
+// its mode (FinishFolderMode).
 capsStatus capsiCreatePath(const std::string& path);
 // Creates one folder with mode 0775; only root may (11 otherwise). An existing folder is 0;
 // something else in the way 4, a name too long 10, permission denied 11, other failures 4.
