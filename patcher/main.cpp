@@ -2,6 +2,7 @@
 // beside this program, over the folder of the installed Setup.
 #include "patcher/SetupPatcher.h"
 
+#include "platform/ErrorLines.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/SystemRoot.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char* argv[])
     // A root that cannot be used would be taken as "/": the real installed Setup would be patched.
     std::string rootProblem;
     if (!platform::SystemRoot::CheckEnvironment(rootProblem)) {
-        std::fprintf(stderr, "SetupPatcher: %s\n", rootProblem.c_str());
+        platform::WriteErrorLine("SetupPatcher: ", rootProblem);
         return 1;
     }
 
@@ -71,7 +72,7 @@ int main(int argc, char* argv[])
     ReplacedFiles replaced;
     const std::string unready = ReadyTarget(source, target, versionFile, replaced);
     if (!unready.empty()) {
-        std::fprintf(stderr, "SetupPatcher: %s\n", unready.c_str());
+        platform::WriteErrorLine("SetupPatcher: ", unready);
         exitCode = 1;
     }
     const PatchCopy copy = PlanPatchCopy(source, target, versionFile, bVerbose);
@@ -84,7 +85,7 @@ int main(int argc, char* argv[])
     // Also after a failed copy: what it did replace keeps its owners.
     const std::string unkept = KeepReplaced(replaced);
     if (!unkept.empty()) {
-        std::fprintf(stderr, "SetupPatcher: %s\n", unkept.c_str());
+        platform::WriteErrorLine("SetupPatcher: ", unkept);
         if (exitCode == 0)
             exitCode = 1;
     }
@@ -92,10 +93,10 @@ int main(int argc, char* argv[])
         std::string refusal;
         if (const int error = PutVersionFileInPlace(copy, versionBytes, refusal)) {
             if (refusal.empty())
-                std::fprintf(stderr, "SetupPatcher: cannot put \"%s\" in place: %s\n", copy.versionFile.c_str(),
-                             std::strerror(error));
+                platform::WriteErrorLine("SetupPatcher: ",
+                                         "cannot put \"" + copy.versionFile + "\" in place: " + std::strerror(error));
             else
-                std::fprintf(stderr, "SetupPatcher: %s\n", refusal.c_str());
+                platform::WriteErrorLine("SetupPatcher: ", refusal);
             exitCode = 1;
         }
     }

@@ -1,9 +1,10 @@
 #include "platform/SystemLog.h"
 
+#include "platform/ErrorLines.h"
+
 #include <syslog.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <mutex>
 
 namespace platform {
@@ -24,7 +25,7 @@ void SystemLog(const std::string& line)
             return;
         }
     }
-    std::fprintf(stderr, "Setup[%d] %s\n", static_cast<int>(getpid()), line.c_str());
+    WriteErrorLine("Setup[" + std::to_string(getpid()) + "] ", line);
     syslog(LOG_NOTICE, "%s", line.c_str());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/gui/GuiApplication.h"
 
 #include "platform/Authorization.h"
+#include "platform/ErrorLines.h"
 #include "platform/HostInfo.h"
 #include "platform/RunLoop.h"
 #include "platform/gui/GuiWorkspace.h"
@@ -157,10 +158,8 @@ bool KeepOutModulesOfTheUser(std::string& guard)
 // Without the guard a copy for another user shows no window: false, and the standard error says why.
 bool MissingToolkitGuard(const std::string& guard)
 {
-    std::fprintf(stderr,
-                 "Setup: The toolkit guard \"%s\" could not be loaded; without it Setup shows no window as "
-                 "root for another user.\n",
-                 guard.c_str());
+    WriteErrorLine("Setup: ", "The toolkit guard \"" + guard +
+                                  "\" could not be loaded; without it Setup shows no window as root for another user.");
     return false;
 }
 

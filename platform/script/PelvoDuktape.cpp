@@ -10,6 +10,7 @@
 // - no C++ exception crosses a Duktape frame: native entries catch everything and hand failures
 //   back to scripts as Duktape errors.
 
+#include "platform/ErrorLines.h"
 #include "platform/FaultInjection.h"
 #include "platform/script/Pelvo.h"
 #include "platform/script/PelvoDuktapeBindings.h"
@@ -52,7 +53,8 @@ bool MayDeclare(const std::string& utf8)
 
 void Fatal(void*, const char* message)
 {
-    std::fprintf(stderr, "Pelvo: fatal script engine error: %s\n", message != nullptr ? message : "");
+    platform::WriteErrorLine("Pelvo: ",
+                             std::string("fatal script engine error: ") + (message != nullptr ? message : ""));
     std::abort();
 }
 

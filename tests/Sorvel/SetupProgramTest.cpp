@@ -275,7 +275,8 @@ TEST_F(SetupProgramTest, ArgumentsThatAreNotUTF8AreRefused)
     const tolktest::ProgramResult result = Run({"--mode=terminal", "--INSTALLDIR=/Applications/Caf\xE9"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.output, "Begin Orvex Setup\nEnd Orvex Setup.  Exit code: 1\n");
-    EXPECT_NE(result.errorOutput.find("the argument \"--INSTALLDIR=/Applications/Caf\\xE9\" is not UTF-8 text"),
+    // The cause shows the stray byte as \xE9, whose backslash the standard error doubles.
+    EXPECT_NE(result.errorOutput.find("the argument \"--INSTALLDIR=/Applications/Caf\\\\xE9\" is not UTF-8 text"),
               std::string::npos)
         << result.errorOutput;
 }

@@ -8,7 +8,7 @@
 #include "Sorvel/source/xplat/SorvelConstants.h"
 #include "Sorvel/source/xplat/UserInterfaceMessagePrompt.h"
 
-#include <cstdio>
+#include "platform/ErrorLines.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ SetupWizardModule* Wizard()
     std::string error;
     SetupWizardModule* wizard = SetupWizardModule::Open(error);
     if (wizard == nullptr) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        platform::WriteErrorLine("Setup: ", error);
         if (Logger* logger = LogFactory::Instance().GetLogger(SorvelConstants::kSorvelLog))
             logger->AppendToLog(LogAppender::kLogError, error);
     }

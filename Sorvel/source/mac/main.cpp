@@ -7,6 +7,7 @@
 #include "Sorvel/source/xplat/InstallerEngine.h"
 
 #include "platform/Bundle.h"
+#include "platform/ErrorLines.h"
 #include "platform/ProgramArguments.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/StopSignals.h"
@@ -69,14 +70,15 @@ int main(int argc, char* argv[])
     // a value of one of them is none of theirs).
     platform::SetProgramArguments(arguments);
     for (const std::string& problem : valueProblems)
-        std::cerr << "Setup: " << problem << std::endl;
+        platform::WriteErrorLine("Setup: ", problem);
 
     // Asked for among the arguments, never as one of the values taken before.
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == "--help") {
             // The usage is all this run makes: when it cannot be written, the run failed.
             if (!(std::cout << kUsage << std::flush)) {
-                std::cerr << "Setup: the standard output could not be written: " << std::strerror(errno) << std::endl;
+                platform::WriteErrorLine(
+                    "Setup: ", std::string("the standard output could not be written: ") + std::strerror(errno));
                 return kExitOutputFailed;
             }
             return 0;
@@ -87,7 +89,7 @@ int main(int argc, char* argv[])
     // then fail for reasons that are not the user's.
     std::string rootProblem;
     if (!platform::SystemRoot::CheckEnvironment(rootProblem)) {
-        std::cerr << "Setup: " << rootProblem << std::endl;
+        platform::WriteErrorLine("Setup: ", rootProblem);
         return kExitNoBundleLocation;
     }
 
@@ -95,7 +97,7 @@ int main(int argc, char* argv[])
     platform::BundlePtr bundle = platform::Bundle::Main();
     platform::UnicodeText checked;
     if (!bundle || !platform::UnicodeText::FromUTF8(bundle->Path(), checked)) {
-        std::cerr << "Unable to read the location of the application bundle." << std::endl;
+        platform::WriteErrorLine("Setup: ", "Unable to read the location of the application bundle.");
         return kExitNoBundleLocation;
     }
     installerParent = bundle->Path().substr(0, bundle->Path().find_last_of('/'));
@@ -114,7 +116,7 @@ int main(int argc, char* argv[])
         parent = FileSystemPath::PathFromUTF8(installerParent);
         parent = FileSystemPath(parent.AsUTF8String());
     } catch (const std::runtime_error& error) {
-        std::cerr << "Invalid installer parent \"" << installerParent << "\": " << error.what() << std::endl;
+        platform::WriteErrorLine("Setup: ", "Invalid installer parent \"" + installerParent + "\": " + error.what());
         return kExitNoBundleLocation;
     }
 

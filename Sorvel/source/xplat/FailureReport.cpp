@@ -6,6 +6,7 @@
 #include "Common/source/xplat/RunReport.h"
 #include "SorvelConstants.h"
 
+#include "platform/ErrorLines.h"
 #include "platform/Gestalt.h"
 #include "platform/SystemRoot.h"
 
@@ -14,6 +15,12 @@ namespace FailureReport {
 namespace {
 
 const char kPrefix[] = "Setup: ";
+
+// Every line goes out as one line of bounded length, whatever the text it tells holds.
+void Line(std::ostream& out, const std::string& text)
+{
+    out << platform::ErrorLine(kPrefix, text) << std::flush;
+}
 
 bool IsAbsolutePath(const std::string& path)
 {
@@ -35,19 +42,18 @@ void WriteLogLine(std::ostream& out, const RunReport::Facts& facts, bool termina
         std::string why = facts.noSessionLog;
         if (why.empty())
             why = terminalMode ? "terminal mode writes none" : "Setup ended before it opened the payload session";
-        out << kPrefix << "no session log was written: " << why << std::endl;
+        Line(out, "no session log was written: " + why);
         return;
     }
     const std::string problem = path == sessionLog ? logger->GetLogfileProblem() : std::string();
     if (!problem.empty()) {
-        out << kPrefix << "no session log was written: \"" << path << "\" could not be opened: " << problem
-            << std::endl;
+        Line(out, "no session log was written: \"" + path + "\" could not be opened: " + problem);
         return;
     }
     // A log this process still writes is compressed when it ends (or, when another Setup
     // writes it too, when the last of them ends); one it let go of stays as it is.
     const std::string shown = LogFile::IsInUse(path) || !Exists(path) ? path + ".gz" : path;
-    out << kPrefix << "session log: " << shown << " (read it with zcat)" << std::endl;
+    Line(out, "session log: " + shown + " (read it with zcat)");
 }
 
 }  // namespace
@@ -97,11 +103,10 @@ void Write(std::ostream& out, int exitCode, bool terminalMode)
 {
     const RunReport::Facts facts = RunReport::Gathered();
     for (const std::string& warning : facts.warnings)
-        out << kPrefix << warning << std::endl;
+        Line(out, warning);
     if (exitCode == 0) {
         if (!facts.stopped.empty())
-            out << kPrefix << facts.stopped << " when the run's work was done: it finished, and nothing was taken back"
-                << std::endl;
+            Line(out, facts.stopped + " when the run's work was done: it finished, and nothing was taken back");
         return;
     }
     // A cancel or a quit is the user's choice, not a failure: only an error noted (after a
@@ -111,19 +116,17 @@ void Write(std::ostream& out, int exitCode, bool terminalMode)
     const bool userEnded = stopped || (exitCode != SorvelConstants::kExitPageEnded &&
                                        (facts.cancelled || exitCode == SorvelConstants::kExitUserQuit));
     if (stopped)
-        out << kPrefix << facts.stopped << ": the run was cancelled, and what it was doing was taken back" << std::endl;
+        Line(out, facts.stopped + ": the run was cancelled, and what it was doing was taken back");
     else if (userEnded && facts.cancelled)
-        out << kPrefix << "the user cancelled the run" << std::endl;
+        Line(out, "the user cancelled the run");
     else if (userEnded)
-        out << kPrefix << "the user quit before the end" << std::endl;
+        Line(out, "the user quit before the end");
     if (!userEnded || !facts.reason.empty()) {
-        out << kPrefix
-            << (facts.reason.empty()
-                    ? "the run ended with exit code " + std::to_string(exitCode) + " and logged no error"
-                    : facts.reason)
-            << std::endl;
+        Line(out, facts.reason.empty()
+                      ? "the run ended with exit code " + std::to_string(exitCode) + " and logged no error"
+                      : facts.reason);
         if (!facts.cause.empty())
-            out << kPrefix << "cause: " << facts.cause << std::endl;
+            Line(out, "cause: " + facts.cause);
     }
     WriteLogLine(out, facts, terminalMode);
 }

@@ -17,6 +17,7 @@
 #include "caps/caps.h"
 
 #include "platform/Bundle.h"
+#include "platform/ErrorLines.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <iostream>
 
 namespace {
 
@@ -119,7 +119,7 @@ bool UIDriverFullGUI::Run()
                       "removes payloads there as that user, and fails wherever that user may not write."
                 : "Setup runs without administrator rights (-norespawn): installing, repairing and removing payloads "
                   "will fail. Start it without -norespawn so that it relaunches itself with them.";
-        std::cerr << "Setup: " << warning << std::endl;
+        platform::WriteErrorLine("Setup: ", warning);
         if (logger != nullptr)
             logger->AppendToLog(LogAppender::kLogWarn, warning);
     }
@@ -140,7 +140,7 @@ void ReportUnstartedCopy(const std::string& why)
                              ". Run Setup as root, or with -norespawn to run it without administrator rights.";
     if (Logger* logger = LogFactory::Instance().GetLogger(SorvelConstants::kSorvelLog))
         logger->AppendToLog(LogAppender::kLogError, text);
-    std::cerr << "Setup: " << text << std::endl;
+    platform::WriteErrorLine("Setup: ", text);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "InstallerEngine.h"
 
+#include "platform/ErrorLines.h"
+
 #include <iostream>
 
 UIDriverTerminal::UIDriverTerminal(InstallerEngine& engine) : UIDriver(engine) {}
@@ -20,8 +22,8 @@ bool UIDriverTerminal::Run()
 
 bool UIDriverTerminal::Alert(const std::string& title, const std::string& body, const std::string&)
 {
-    std::cerr << title << std::endl;
+    platform::WriteErrorLine("Setup: ", title);
     if (!body.empty())
-        std::cerr << body << std::endl;
+        platform::WriteErrorLine("Setup: ", body);
     return false;
 }
