@@ -74,6 +74,7 @@ TEST_F(SetupProgramTest, InstallerParentAndModeArguments)
     EXPECT_NE(result.output.find("Installer Parent Path: " + sysroot_.Scratch() + "\n"), std::string::npos);
 
     // A relative parent is taken from the working directory.
+    tolktest::MakeFolders(sysroot_.Scratch() + "/media");
     const tolktest::ProgramResult relative = Run({"--mode=terminal", "--installerParent=media/"}, sysroot_.Scratch());
     EXPECT_EQ(relative.exitCode, 0);
     EXPECT_NE(relative.output.find("Installer Parent Path: " + sysroot_.Scratch() + "/media\n"), std::string::npos);
@@ -83,6 +84,16 @@ TEST_F(SetupProgramTest, InstallerParentAndModeArguments)
     EXPECT_EQ(invalid.exitCode, 5);
     EXPECT_EQ(invalid.output, "");
     EXPECT_NE(invalid.errorOutput.find("Invalid installer parent"), std::string::npos);
+    // So does one that is missing or no folder, in every mode.
+    for (const char* mode : {"--mode=terminal", "--mode=silent"}) {
+        for (const std::string& parent : {sysroot_.Scratch() + "/missing", sysroot_.Scratch() + "/media/file"}) {
+            tolktest::WriteTextFile(sysroot_.Scratch() + "/media/file", "");
+            const tolktest::ProgramResult unreadable = Run({mode, "--installerParent=" + parent});
+            EXPECT_EQ(unreadable.exitCode, 5) << mode << " " << parent;
+            EXPECT_EQ(unreadable.output, "") << mode << " " << parent;
+            EXPECT_EQ(unreadable.errorOutput.rfind("Setup: the installer parent \"" + parent + "\" ", 0), 0u) << mode;
+        }
+    }
 }
 
 TEST_F(SetupProgramTest, BadModeIsExitCodeOne)

@@ -14,6 +14,9 @@
 #include "platform/SystemRoot.h"
 #include "platform/formats/UnicodeText.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -46,6 +49,19 @@ const char kUsage[] =
     "  -norespawn                  the wizard runs as it is instead of relaunching itself as root\n"
     "  TOLK_SYSTEM_ROOT            the absolute path of a system root made by scripts/make-sysroot,\n"
     "                              under which every fixed system location lies (default: /)\n";
+
+// Why the folder cannot be read, in words that follow its path; empty when it can.
+std::string UnreadableFolder(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return errno == ENOENT ? "does not exist" : std::string("cannot be read: ") + std::strerror(errno);
+    if (!S_ISDIR(status.st_mode))
+        return "is not a folder";
+    if (access(path.c_str(), R_OK | X_OK) != 0)
+        return std::string("cannot be read: ") + std::strerror(errno);
+    return std::string();
+}
 
 }  // namespace
 
@@ -117,6 +133,13 @@ int main(int argc, char* argv[])
         parent = FileSystemPath(parent.AsUTF8String());
     } catch (const std::runtime_error& error) {
         platform::WriteErrorLine("Setup: ", "Invalid installer parent \"" + installerParent + "\": " + error.what());
+        return kExitNoBundleLocation;
+    }
+    // Everything of the medium is read from there: a parent that cannot be read ends the run as
+    // an unreadable bundle location does, before a mode fails on the first file it misses there.
+    const std::string parentProblem = UnreadableFolder(parent.AsUTF8String());
+    if (!parentProblem.empty()) {
+        platform::WriteErrorLine("Setup: ", "the installer parent \"" + parent.AsUTF8String() + "\" " + parentProblem);
         return kExitNoBundleLocation;
     }
 
