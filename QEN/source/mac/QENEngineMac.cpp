@@ -2,6 +2,7 @@
 
 #include "Common/source/mac/FolderResolver.h"
 #include "Common/source/xplat/FileSystemUtils.h"
+#include "Common/source/xplat/RunReport.h"
 #include "QEN/source/mac/livecomponents/QENGlobalsLC.h"
 #include "QEN/source/mac/livecomponents/QENPathAttributesLO.h"
 #include "QENBackupDiscard.h"
@@ -16,6 +17,8 @@
 
 #include <boost/format.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -147,6 +150,7 @@ bool QENEngineMac::RunFrame(const std::string& beginning, const std::string& com
     bool result = false;
     // The backups that the journal names go once the run has ended, beside what comes next.
     std::unique_ptr<QENBackupDiscard> discard;
+    bool undeleted = false;  // a file that the journal names to be deleted after the commit stays
     {
         QENCAPSRunSession runSession;  // the database commands of every section write in one transaction
         platform::DeclaredVolumesHold volumes;  // every file operation of the run asks for its volume
@@ -164,9 +168,18 @@ bool QENEngineMac::RunFrame(const std::string& beginning, const std::string& com
             FinishSavedUninstallScripts(result);
             if (result) {
                 for (const RunOutcome::Deletion& deletion : outcome.deletions) {
-                    if (!FileSystemUtils::DeleteFile(deletion.path, false) &&
-                        (!deletion.missingIsFine || FileSystemUtils::Exists(deletion.path)))
-                        log_->AppendToLog(LogAppender::kLogError, deletion.failure + deletion.path.AsUTF8String());
+                    if (FileSystemUtils::DeleteFile(deletion.path, false))
+                        continue;
+                    const int error = errno;
+                    if (deletion.missingIsFine && !FileSystemUtils::Exists(deletion.path))
+                        continue;
+                    // The records are in and say the file is gone: the run stays done, the journal
+                    // that names the file stays for the next run to delete it, and the user hears.
+                    log_->AppendToLog(LogAppender::kLogError, deletion.failure + deletion.path.AsUTF8String());
+                    RunReport::NoteWarning("the run's records are in, but \"" + deletion.path.AsUTF8String() +
+                                           "\" could not be deleted (" + std::strerror(error) +
+                                           "): the next run of Setup deletes it");
+                    undeleted = true;
                 }
             }
             NotifyFoldersChanged();
@@ -175,7 +188,7 @@ bool QENEngineMac::RunFrame(const std::string& beginning, const std::string& com
     // The image goes before the journal does, which the next run would need to find it.
     if (imageMounter_)
         imageMounter_->Release();
-    runJournal_.FinishAfterRemoving(discard.get());
+    runJournal_.FinishAfterRemoving(discard.get(), undeleted);
     discard.reset();
     log_->AppendToLog(LogAppender::kLogInfo, completing);
     controller_.InstallComplete(result);

@@ -257,10 +257,15 @@ void QENRunJournal::FinishRemovalsAfterRuns()
         ForgetEndedRunMarks(folder);
 }
 
-void QENRunJournal::FinishAfterRemoving(QENBackupDiscard* discard)
+void QENRunJournal::FinishAfterRemoving(QENBackupDiscard* discard, bool keep)
 {
     if (discard == nullptr || discard->Empty()) {
-        Finish();
+        if (!keep) {
+            Finish();
+            return;
+        }
+        file_->Close();
+        recordsCommitted_ = false;
         return;
     }
     // Only a run whose records are in hands its backups on (its commits do), and its journal names
@@ -270,8 +275,8 @@ void QENRunJournal::FinishAfterRemoving(QENBackupDiscard* discard)
     file_ = std::make_shared<QENRunJournalFile>();
     recordsCommitted_ = false;
     gHandedOn = true;
-    discard->Finish([handed](bool removed) {
-        if (removed)
+    discard->Finish([handed, keep](bool removed) {
+        if (removed && !keep)
             handed->Remove();
         else
             handed->Close();

@@ -78,8 +78,10 @@ public:
     // The run has ended (committed or rolled back): the journal goes.
     void Finish();
     // The run has ended: where its commit handed backups on (see QENBackupDiscard), the journal,
-    // which names them, goes once they are removed; otherwise as Finish.
-    void FinishAfterRemoving(QENBackupDiscard* discard);
+    // which names them, goes once they are removed; otherwise as Finish. With keep (a file that the
+    // journal names to be deleted after the commit is still there) the journal stays, closed, and
+    // the next run's recovery finishes what this run could not.
+    void FinishAfterRemoving(QENBackupDiscard* discard, bool keep = false);
 
     // Takes back or finishes every run whose journal lies in the folder and whose process is gone,
     // and removes what such runs left half written; what it does goes to the log.
