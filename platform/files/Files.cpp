@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -59,6 +60,30 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
     if (!fd.IsOpen() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     return ReadToEnd(std::move(fd), bytes);
+}
+
+std::string UnreadableFileReason(const std::string& path)
+{
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (!fd.IsOpen() || fstat(fd.get(), &info) != 0)
+        return std::string("cannot be read: ") + std::strerror(errno);
+    const mode_t kind = info.st_mode & S_IFMT;
+    switch (kind) {
+    case S_IFREG:
+        return std::string();
+    case S_IFDIR:
+        return "is a folder, not a file";
+    case S_IFIFO:
+        return "is a pipe, not a file";
+    case S_IFSOCK:
+        return "is a socket, not a file";
+    case S_IFCHR:
+    case S_IFBLK:
+        return "is a device, not a file";
+    default:
+        return "is no file";
+    }
 }
 
 bool ReadKeptFile(const std::string& path, std::string& bytes, std::string& refusal)

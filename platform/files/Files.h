@@ -18,6 +18,9 @@ bool ReadUntilEnd(int fd, const ByteSink& sink);
 
 // Reads a regular file whole; false when it cannot be opened or read, or is a folder.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Why ReadWholeFile would not open the path, in words that follow its name ("is a pipe, not a
+// file", "cannot be read: Permission denied"); empty when it opens a regular file there.
+std::string UnreadableFileReason(const std::string& path);
 // Reads a file that this process keeps, opened with OpenKeptFile; false when it cannot be, with
 // refusal saying why when it was refused (errno EPERM).
 bool ReadKeptFile(const std::string& path, std::string& bytes, std::string& refusal);

@@ -353,9 +353,12 @@ TEST_F(SetupRunFaultTest, TheFileAtFaultIsNamedOnTheStandardError)
     tolktest::MakeExampleMedium(medium_, "true;\n");
     const std::string notXML = sysroot_.Scratch() + "/not-xml.xml";
     tolktest::WriteTextFile(notXML, "install everything\n");
+    const std::string pipe = sysroot_.Scratch() + "/pipe.xml";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
     const std::vector<std::pair<std::string, std::string> > deployments = {
         {sysroot_.Scratch() + "/missing.xml", "\" does not exist."},
-        {notXML, "\" is not an XML file that Setup can read."}};
+        {notXML, "\" is not an XML file that Setup can read."},
+        {pipe, "\" is a pipe, not a file."}};
     for (const auto& deployment : deployments) {
         std::vector<std::string> arguments = SilentArguments();
         arguments.push_back("--deploymentFile=" + deployment.first);

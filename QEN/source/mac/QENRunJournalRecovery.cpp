@@ -9,6 +9,7 @@
 #include "Common/source/mac/FileSystemUtilsMac.h"
 #include "Common/source/xplat/FileSystemUtils.h"
 #include "Common/source/xplat/RunReport.h"
+#include "caps/CAPSLoggingUtilities.h"
 #include "caps/caps.h"
 
 #include "platform/files/ChangedObject.h"
@@ -259,7 +260,7 @@ Commit CommitOf(const std::string& name, const InterruptedRun& run, std::string&
     if (opened == kCapsNotFound)
         return Commit::kNotCommitted;  // no database: nothing was ever committed to it
     if (opened != kCapsOK) {
-        problem = "the installation database cannot be opened (status " + std::to_string(opened) + ")";
+        problem = "the installation database cannot be opened: " + CAPSLoggingUtilities::StatusText(opened);
         return Commit::kUnknown;
     }
     const capsStatus marked = capsGetRunMark(session, name.c_str());
@@ -269,7 +270,7 @@ Commit CommitOf(const std::string& name, const InterruptedRun& run, std::string&
         return Commit::kCommitted;
     if (marked == kCapsNotFound)
         return Commit::kNotCommitted;
-    problem = "the installation database cannot be read (status " + std::to_string(marked) + ")";
+    problem = "the installation database cannot be read: " + CAPSLoggingUtilities::StatusText(marked);
     return Commit::kUnknown;
 }
 

@@ -11,6 +11,7 @@
 #include "Sorvel/source/xplat/InstallPayloadOperationUtils.h"
 #include "Sorvel/source/xplat/ThreadOperation.h"
 #include "Sorvel/source/xplat/UserInterfaceMessagePrompt.h"
+#include "caps/CAPSLoggingUtilities.h"
 #include "caps/CAPSQueryUtilities.h"
 #include "caps/CAPSSessionPtr.h"
 #include "caps/caps.h"
@@ -46,14 +47,22 @@ unsigned long RemoveCollectionRecord(const std::string& sessionKey, const FileSy
         CAPSQueryUtilities::PackageManagementOperationResult result;
         const bool returned = operation.DoCAPSPackageManagementOperations(session, result);
         // A collection that still holds installed payloads is kept, and with it their record.
-        removed = CAPSQueryUtilities::PackageManagementOperationSucceeded(returned, result) &&
-                  result.corrupted.empty() && session.Commit();
+        const bool changed =
+            CAPSQueryUtilities::PackageManagementOperationSucceeded(returned, result) && result.corrupted.empty();
+        removed = changed && session.Commit();
         if (!removed) {
+            std::string why;
+            if (!result.corrupted.empty())
+                why = "payloads of it are still installed";
+            else if (changed)
+                why = "the change could not be committed: " + CAPSLoggingUtilities::StatusText(session.GetStatus());
+            else if (result.status != kCapsOK)
+                why = CAPSLoggingUtilities::StatusText(result.status);
+            else
+                why = "the installation database's records of it could not be read";
             session.Rollback();
             operation.AppendToLog(LogAppender::kLogError,
-                                  "Unable to remove the record of collection " + sessionKey +
-                                      (result.corrupted.empty() ? ": error " + std::to_string(result.status)
-                                                                : ": payloads of it are still installed"));
+                                  "Unable to remove the record of collection " + sessionKey + ": " + why);
         }
     }
     operation.SetStatusMessage(

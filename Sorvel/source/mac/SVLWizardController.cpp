@@ -21,6 +21,7 @@
 #include "Sorvel/source/xplat/SorvelUserInterfaceJSPublisher.h"
 #include "Sorvel/source/xplat/ThreadPayloadOperationState.h"
 #include "Sorvel/source/xplat/UIDriverFullGUI.h"
+#include "caps/CAPSLoggingUtilities.h"
 #include "caps/CAPSSessionPtr.h"
 #include "caps/caps.h"
 
@@ -400,7 +401,8 @@ std::string SVLWizardController::WhatStaysInstalled()
     } else if ((status = capsGetCollectionPayloads(database, kCapsInstalled, key.c_str(), &listed)) == kCapsNotFound) {
         text = "Of the suite only its bootstrapper stays installed.";
     } else if (status != kCapsOK) {
-        text = "Setup cannot tell which parts of the suite stay installed (error " + std::to_string(status) + ").";
+        text = "Setup cannot tell which parts of the suite stay installed: the installation database answered " +
+               CAPSLoggingUtilities::StatusText(status) + ".";
     } else {
         // The list belongs to the session until its next call.
         std::vector<std::string> codes;

@@ -2,6 +2,7 @@
 
 #include "Common/source/xplat/ProductVersion.h"
 #include "Shared/TolkConstants.h"
+#include "caps/CAPSLoggingUtilities.h"
 #include "caps/CAPSSessionPtr.h"
 #include "caps/caps.h"
 
@@ -111,6 +112,8 @@ void LogDatabaseOpenFailure(LogAppender& log, capsStatus status)
         text += ": another process holds it";
         break;
     default:
+        if (!CAPSLoggingUtilities::StatusMeaning(status).empty())
+            text += ": " + CAPSLoggingUtilities::StatusMeaning(status);
         break;
     }
     log.AppendToLog(LogAppender::kLogError, text + ")");

@@ -6,6 +6,7 @@
 #include "PayloadMediaSource.h"
 #include "Shared/TolkConstants.h"
 #include "UserInterfaceMessagePrompt.h"
+#include "caps/CAPSLoggingUtilities.h"
 #include "caps/CAPSQueryUtilities.h"
 #include "caps/CAPSSessionPtr.h"
 #include "caps/caps.h"
@@ -133,8 +134,8 @@ bool ModifyInstalledPayloadOperation::NoteManipulatingSession(CAPSSessionPtr& se
     if (status == kCapsConstraint || status == kCapsNotFound)
         return true;
     AppendToLog(kLogError, "Unable to record session " + sessionKey_ + " as the last to change payload " +
-                               effectiveCode + " in the installation database (status " +
-                               std::to_string(status != kCapsOK ? status : session.GetStatus()) + ")");
+                               effectiveCode + " in the installation database: " +
+                               CAPSLoggingUtilities::StatusText(status != kCapsOK ? status : session.GetStatus()));
     return false;
 }
 

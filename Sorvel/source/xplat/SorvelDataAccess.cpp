@@ -13,6 +13,8 @@
 #include "SorvelJSPublisherUtilities.h"
 #include "StringNodeToJSON.h"
 
+#include "platform/files/Files.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <algorithm>
@@ -125,6 +127,11 @@ std::string SorvelDataAccess::GetCommandLineArguments(const ArgumentList& argume
         };
         if (!FileSystemUtils::Exists(path))
             return refuse("Deployment file does not exist: ", "does not exist.");
+        // A pipe, a folder or a file that cannot be opened is not read, for a reason other than
+        // what it holds.
+        const std::string unreadable = platform::UnreadableFileReason(path.AsUTF8String());
+        if (!unreadable.empty())
+            return refuse("Unable to read deployment file: ", unreadable + ".");
         DeploymentFile::DeploymentFileDataStore deployment;
         if (!deployment.Load(path.AsUTF8String()))
             return refuse("Unable to load deployment file: ", "is not an XML file that Setup can read.");
