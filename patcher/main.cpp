@@ -64,7 +64,8 @@ int main(int argc, char* argv[])
     if (refused.empty())
         refused = PlantedInTarget(source, target);
     if (!refused.empty()) {
-        std::printf("%s: nothing was copied\n", refused.c_str());
+        // The cause names what another user may have named: one line, escaped like the errors.
+        std::fputs(platform::ErrorLine("", refused + ": nothing was copied").c_str(), stdout);
         return kExitRefused;
     }
 

@@ -205,6 +205,28 @@ archive* CopyData(archive* source, archive* target, bool toDisk)
     }
 }
 
+// Whether the image file begins as a UDF volume does (its recognition sequence from the 17th
+// block of 2048 bytes on names an NSR descriptor) without an ISO 9660 volume descriptor there:
+// its files have UDF names only, which the image tool does not read.
+bool UDFOnlyImage(const std::string& imagePath)
+{
+    const off_t kBlock = 2048;
+    const Descriptor fd(open(imagePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return false;
+    bool udf = false;
+    for (off_t block = 16; block < 32; ++block) {
+        char descriptor[6];
+        if (pread(fd.get(), descriptor, sizeof(descriptor), block * kBlock) != static_cast<ssize_t>(sizeof(descriptor)))
+            break;
+        if (std::memcmp(descriptor + 1, "CD001", 5) == 0 && descriptor[0] == 1)
+            return false;
+        if (std::memcmp(descriptor + 1, "NSR02", 5) == 0 || std::memcmp(descriptor + 1, "NSR03", 5) == 0)
+            udf = true;
+    }
+    return udf;
+}
+
 // An ISO 9660 image says in its primary volume descriptor (the 17th block of 2048 bytes) how
 // long it is. Cut short, it may no longer be read as one, and then reads as a tar archive that
 // ends at once (its first blocks are zeros): the copy would be an empty tree.
@@ -1002,7 +1024,11 @@ DiskImageLayOutResult LayOutDiskImage(const std::string& imagePath, bool hasPass
     // An image file holds at least its payload's script: one that reads as no entries at all is
     // cut short or damaged (an ISO image cut before its volume descriptor reads as an empty tar).
     if (first && !isFolderImage) {
-        error = "the image " + imagePath + " holds no entries: it is empty, cut short or damaged";
+        error = UDFOnlyImage(imagePath)
+                    ? "the image " + imagePath +
+                          " names its files in UDF only, which is not read: it needs ISO 9660 "
+                          "or Joliet names"
+                    : "the image " + imagePath + " holds no entries: it is empty, cut short or damaged";
         return kImageLayOutFailed;
     }
     if (!isFolderImage && !StreamWhole(stream.get(), error))

@@ -187,6 +187,17 @@ void ISOCutEarly(const std::string& image)
     fs::resize_file(image, 30000);
 }
 
+// A UDF volume (its recognition sequence and nothing else): no name the image tool reads.
+void UDFOnly(const std::string& image)
+{
+    fs::remove_all(image);
+    std::string bytes(40 * 2048, '\0');
+    const char* sequence[] = {"BEA01", "NSR03", "TEA01"};
+    for (int i = 0; i < 3; ++i)
+        bytes.replace((16 + i) * 2048 + 1, 5, sequence[i]);
+    Write(image, bytes);
+}
+
 struct Medium {
     const char* name;
     void (*make)(const std::string& image);  // changes the Sketchbook payload's image
@@ -254,6 +265,7 @@ const Medium kMedia[] = {
      {"cannot copy Assets/Orvex Sketchbook.app/Contents/Resources/Welcome.txt from ", "ZIP bad CRC"}},
     {"CutImage", CutISO, false, nullptr, false, {"OrvexSketchbook.dmg is cut short: it holds 40000 of its "}},
     {"ImageCutBeforeItSaysItsLength", ISOCutEarly, false, nullptr, false, {"OrvexSketchbook.dmg holds no entries"}},
+    {"UDFNamesOnly", UDFOnly, false, nullptr, false, {"OrvexSketchbook.dmg names its files in UDF only"}},
     {"DamagedTarHeader", DamagedTarHeader, false, nullptr, false, {"cannot read ", "OrvexSketchbook.dmg"}},
     {"DamagedGzipStream", DamagedGzipStream, false, nullptr, false, {"OrvexSketchbook.dmg is damaged"}},
     {"XzInBlocks", XzBlocks, false, nullptr, false, {}},
