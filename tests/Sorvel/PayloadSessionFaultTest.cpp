@@ -118,10 +118,11 @@ TEST_F(PayloadSessionFaultTest, AProductNameNeverLeadsTheSessionLogOutOfTheLogFo
     EXPECT_THAT(ReadTextFile(LogFolder() + "/" + name), HasSubstr("START - Installer Session"));
     PayloadSessionManager::Release();
 
-    // A name too long for one file name is cut before its extension.
+    // A name too long for one file name is cut before its extension, with room left for ".gz"
+    // and the ".put-aside.XXXXXX" of a log put aside.
     AddProxy("A", ProxyXml("{A}", std::string(300, 'x'), "1.0"));
     ASSERT_TRUE(Initialize());
     ASSERT_TRUE(PayloadSessionManager::Instance()->GetLogfileName(name));
-    EXPECT_EQ(name, std::string(251, 'x') + ".log");
+    EXPECT_EQ(name, std::string(255 - 3 - 17 - 4, 'x') + ".log");
     EXPECT_THAT(ReadTextFile(LogFolder() + "/" + name), HasSubstr("START - Installer Session"));
 }
