@@ -289,11 +289,24 @@ long capsiGetFileModTime(const std::string& path)
 
 namespace {
 
-// The folders of the chain that are missing, made; those that exist keep their modes.
+// Whether the folder is the store's own: its base folder or one below it.
+bool IsStoreFolder(const std::string& path)
+{
+    std::string base;
+    return capsiDbPath(base) && (path == base || path.compare(0, base.size() + 1, base + "/") == 0);
+}
+
+// The folders of the chain that are missing, made. Of those that exist, the store's own are
+// finished (a run may have died between making one and giving it its mode); the folders above
+// them (the system's "Library/Application Support" among them) are not Setup's to change, even
+// when they are empty and have the mode that a folder of its own would have been left with.
 capsStatus CreateMissingFolders(const std::string& path)
 {
-    if (capsiDirectoryExists(path))
+    if (capsiDirectoryExists(path)) {
+        if (IsStoreFolder(path))
+            FinishFolderMode(path);
         return kCapsOK;
+    }
     if (capsiPathExists(path))
         return kCapsIOError;
     const std::string parent = capsiPathParent(path);
@@ -311,13 +324,6 @@ capsStatus capsiCreatePath(const std::string& path)
 {
     if (path.empty())
         return kCapsBadArgument;
-    // Only the folder asked for is the store's own, to be finished; the folders above it (the
-    // system's "Library/Application Support" among them) are not Setup's to change, even when
-    // they are empty and have the mode that a folder of its own would have been left with.
-    if (capsiDirectoryExists(path)) {
-        FinishFolderMode(path);
-        return kCapsOK;
-    }
     return CreateMissingFolders(path);
 }
 
