@@ -8,6 +8,7 @@
 #include "Common/source/mac/TQInitManager.h"
 #include "QENEngine.h"
 #include "QENRunJournal.h"
+#include "QENUninstallEntries.h"
 #include "Shared/ProxyFileDataStore.h"
 
 #include "platform/script/Pelvo.h"
@@ -181,11 +182,8 @@ private:
 
     // What a crash recovery needs of the current run; finished when the run ends.
     QENRunJournal runJournal_;
-    // The entries recorded since the last save, one after another in the order recorded (saved
-    // last first), and where each ends: one buffer instead of a string each, since a large
-    // payload records one entry per file.
-    std::string uninstallEntries_;
-    std::vector<std::size_t> uninstallEntryEnds_;
+    // The entries recorded since the last save (saved last first).
+    QENUninstallEntries uninstallEntries_;
     std::string uninstallPrelude_;
     // Whether a save has written the prelude yet.
     bool preludeSaved_;

@@ -231,17 +231,7 @@ bool QENEngineMac::GetUninstallDBPath(FileSystemPath& path)
 
 bool QENEngineMac::AddToUninstallInstructions(const std::string& command, const std::string& condition)
 {
-    if (condition.empty()) {
-        uninstallEntries_ += command;
-        uninstallEntries_ += '\n';
-    } else {
-        uninstallEntries_ += "if (";
-        uninstallEntries_ += condition;
-        uninstallEntries_ += ")\t{\n\t";
-        uninstallEntries_ += command;
-        uninstallEntries_ += "\n}\n";
-    }
-    uninstallEntryEnds_.push_back(uninstallEntries_.size());
+    uninstallEntries_.Add(command, condition);
     return true;
 }
 
@@ -288,7 +278,7 @@ bool QENEngineMac::SaveUninstallInstructions()
     // The prelude opens the stored script once: written again, it would run the payload's
     // conditions a second time in the middle of its removal.
     const bool withPrelude = !uninstallPrelude_.empty() && !preludeSaved_;
-    const std::size_t entries = uninstallEntryEnds_.size();
+    const std::size_t entries = uninstallEntries_.Count();
     const std::size_t total = entries + (withPrelude ? 1 : 0);
     // The entries go to the file from where they are recorded, last first, each with its
     // fraction line: a large payload's script is never built a second time in memory.
@@ -302,12 +292,7 @@ bool QENEngineMac::SaveUninstallInstructions()
             return false;
         if (withPrelude && !entry(uninstallPrelude_.data(), uninstallPrelude_.size()))
             return false;
-        for (std::size_t at = entries; at-- > 0;) {
-            const std::size_t begin = at == 0 ? 0 : uninstallEntryEnds_[at - 1];
-            if (!entry(uninstallEntries_.data() + begin, uninstallEntryEnds_[at] - begin))
-                return false;
-        }
-        return true;
+        return uninstallEntries_.WriteLastFirst(entry);
     };
     if (!existed || total != 0 || replaceStoredScript_) {
         if (!KeepEarlierUninstallScript(path.AsUTF8String(), existed))
@@ -321,8 +306,7 @@ bool QENEngineMac::SaveUninstallInstructions()
     }
     replaceStoredScript_ = false;
     preludeSaved_ = preludeSaved_ || withPrelude;
-    std::string().swap(uninstallEntries_);
-    std::vector<std::size_t>().swap(uninstallEntryEnds_);
+    uninstallEntries_.Clear();
     return true;
 }
 
