@@ -64,20 +64,32 @@ bool QENUninstallEntries::WriteLastFirst(const std::function<bool(const char*, s
 {
     std::string command;
     std::string condition;
-    std::vector<std::string> texts;
+    std::string texts;  // a group's entries, in the order recorded
+    std::vector<std::size_t> ends;
     for (std::size_t group = groups_.size(); group-- > 0;) {
         const std::size_t end = group + 1 < groups_.size() ? groups_[group + 1] : bytes_.size();
         texts.clear();
+        ends.clear();
         command.clear();
         condition.clear();
         for (std::size_t at = groups_[group]; at < end;) {
             GetShared(bytes_, at, condition);
             GetShared(bytes_, at, command);
-            texts.emplace_back(condition.empty() ? command + "\n"
-                                                 : "if (" + condition + ")\t{\n\t" + command + "\n}\n");
+            if (condition.empty()) {
+                texts += command;
+                texts += '\n';
+            } else {
+                texts += "if (";
+                texts += condition;
+                texts += ")\t{\n\t";
+                texts += command;
+                texts += "\n}\n";
+            }
+            ends.push_back(texts.size());
         }
-        for (std::size_t i = texts.size(); i-- > 0;) {
-            if (!write(texts[i].data(), texts[i].size()))
+        for (std::size_t i = ends.size(); i-- > 0;) {
+            const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+            if (!write(texts.data() + begin, ends[i] - begin))
                 return false;
         }
     }
