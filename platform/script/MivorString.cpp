@@ -2,6 +2,7 @@
 
 #include "platform/formats/UnicodeText.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Mivor {
@@ -38,6 +39,10 @@ void Encoder::decode(const char* bytes, std::size_t length, std::u16string& unit
 
 void Encoder::encode(const std::u16string& units, std::string& bytes) const
 {
+    if (std::find_if(units.begin(), units.end(), [](char16_t unit) { return unit >= 0x80; }) == units.end()) {
+        bytes.assign(units.begin(), units.end());
+        return;
+    }
     bytes.clear();
     bytes.reserve(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {

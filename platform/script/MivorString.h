@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace Mivor {
 
@@ -32,6 +33,7 @@ public:
     // Exactly length bytes, NUL bytes included.
     String(const char* bytes, std::size_t length, const Encoder& encoder);
     explicit String(const std::u16string& units) : units_(units) {}
+    explicit String(std::u16string&& units) : units_(std::move(units)) {}
 
     // The encoded bytes, all of them: a string holding NUL characters keeps them.
     std::string encode(const Encoder& encoder) const;

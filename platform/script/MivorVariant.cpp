@@ -259,6 +259,13 @@ void Variant::setString(const String& value)
     string_ = std::move(copy);
 }
 
+void Variant::setString(String&& value)
+{
+    clear();
+    type_ = kString;
+    string_ = std::move(value);
+}
+
 void Variant::setArray(const Array& value)
 {
     std::unique_ptr<Array> copy(new Array(value));  // value may live inside this variant
@@ -279,6 +286,12 @@ Array& Variant::makeArray()
 void Variant::setObject(const String& text)
 {
     setString(text);
+    type_ = kObject;
+}
+
+void Variant::setObject(String&& text)
+{
+    setString(std::move(text));
     type_ = kObject;
 }
 

@@ -41,11 +41,13 @@ public:
     void setUInt(std::uint32_t value);
     void setDouble(double value);
     void setString(const String& value);
+    void setString(String&& value);
     void setArray(const Array& value);
     // Makes the value an empty array and answers it, to be filled in place.
     Array& makeArray();
     // A script object, kept as its string form.
     void setObject(const String& text);
+    void setObject(String&& text);
 
     bool getBool() const;
     double getDouble() const;
@@ -85,6 +87,7 @@ public:
     void append(const Array& value);
     // Appends an undefined element and answers it, to be filled in place.
     Variant& appendUndefined();
+    void reserve(std::uint32_t count) { elements_.reserve(count); }
     void clear() { elements_.clear(); }
 
 private:

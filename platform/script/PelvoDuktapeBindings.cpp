@@ -246,67 +246,102 @@ Outcome RunConstructor(duk_context* ctx, const Binding& binding, const Mivor::Ar
     return kReturned;
 }
 
-Outcome RunMember(duk_context* ctx, const Binding& binding, const Mivor::Array& arguments, Failure& failure)
+// A member's call (a constructor's is not) in one protected step: its arguments collected, its
+// object found, the member run and its value pushed. The member runs to its end, C++ frames and
+// all, before Duktape is touched again, so only plain data stays in the step's frame.
+struct MemberJob {
+    const Binding* binding;
+    duk_idx_t count;
+    Mivor::Array* arguments;
+    Mivor::LiveObject** self;
+    Mivor::Variant* result;
+    Mivor::Error* error;
+    std::string* scratch;
+    int code;
+    bool withoutObject;  // an instance function called without its object: it did not run
+};
+
+int RunMemberCode(MemberJob& job) noexcept
 {
-    Mivor::Variant result;
-    Mivor::Error error;
-    int code = Mivor::kNoError;
-    ObjectReference self;
-    if (binding.kind == Binding::kInstanceGet || binding.kind == Binding::kInstanceCall) {
-        if (duk_safe_call(ctx, FindThisObject, &self.object, 0, 1) != DUK_EXEC_SUCCESS)
-            return kRethrow;
-        duk_pop(ctx);
-        if (self.object != nullptr)
-            self.object->addRef();
-        else if (binding.kind == Binding::kInstanceCall) {
-            SetFailure(failure, Mivor::kErrNotSupported, DUK_ERR_TYPE_ERROR,
-                       binding.name + " called without its object");
-            return kFailed;
-        }
-    }
+    const Binding& binding = *job.binding;
+    Mivor::LiveObject* const self = *job.self;
+    Mivor::Variant& result = *job.result;
+    Mivor::Error& error = *job.error;
     switch (binding.kind) {
     case Binding::kComponentGet:
-        code = Guarded(binding, error,
+        return Guarded(binding, error,
                        [&]() { return binding.component->get(binding.owner, binding.id, result, &error); });
-        break;
     case Binding::kComponentCall:
-        code = Guarded(binding, error,
-                       [&]() { return binding.component->call(binding.owner, binding.id, arguments, result, &error); });
-        break;
+        return Guarded(binding, error, [&]() {
+            return binding.component->call(binding.owner, binding.id, *job.arguments, result, &error);
+        });
     case Binding::kInstanceGet:
-        if (self.object != nullptr)
-            code = Guarded(binding, error, [&]() { return self.object->get(binding.id, result, &error); });
-        break;
+        if (self != nullptr)
+            return Guarded(binding, error, [&]() { return self->get(binding.id, result, &error); });
+        return Mivor::kNoError;
     case Binding::kInstanceCall:
-        code = Guarded(binding, error, [&]() { return self.object->call(binding.id, arguments, result, &error); });
-        break;
+        return Guarded(binding, error, [&]() { return self->call(binding.id, *job.arguments, result, &error); });
     case Binding::kConstructor:
         break;
     }
-    if (code != Mivor::kNoError) {
-        FailWithCode(failure, binding, code, error, "failed");
-        return kFailed;
+    return Mivor::kNoError;
+}
+
+duk_ret_t CallMember(duk_context* ctx, void* udata)
+{
+    MemberJob* job = static_cast<MemberJob*>(udata);
+    const Binding& binding = *job->binding;
+    if (!binding.isGetter()) {
+        CollectArgumentsJob collect{job->arguments, job->count};
+        CollectArguments(ctx, &collect);
     }
-    std::string scratch;
-    PushJob job{&result, &scratch};
-    if (duk_safe_call(ctx, PushResult, &job, 0, 1) != DUK_EXEC_SUCCESS)
-        return kRethrow;
-    return kReturned;  // the result stays on the stack
+    if (binding.kind == Binding::kInstanceGet || binding.kind == Binding::kInstanceCall) {
+        FindThisObject(ctx, job->self);
+        if (*job->self != nullptr) {
+            (*job->self)->addRef();
+        } else if (binding.kind == Binding::kInstanceCall) {
+            job->withoutObject = true;
+            return 0;
+        }
+    }
+    job->code = RunMemberCode(*job);
+    if (job->code != Mivor::kNoError)
+        return 0;
+    PushJob push{job->result, job->scratch};
+    return PushResult(ctx, &push);
 }
 
 Outcome RunNative(duk_context* ctx, const Binding& binding, Failure& failure) noexcept
 {
     try {
         Mivor::Array arguments;
-        if (!binding.isGetter()) {
+        if (binding.kind == Binding::kConstructor) {
             CollectArgumentsJob job{&arguments, duk_get_top(ctx)};
             if (duk_safe_call(ctx, CollectArguments, &job, 0, 1) != DUK_EXEC_SUCCESS)
                 return kRethrow;
             duk_pop(ctx);
-        }
-        if (binding.kind == Binding::kConstructor)
             return RunConstructor(ctx, binding, arguments, failure);
-        return RunMember(ctx, binding, arguments, failure);
+        }
+        Mivor::Variant result;
+        Mivor::Error error;
+        ObjectReference self;
+        std::string scratch;
+        MemberJob job{&binding, duk_get_top(ctx), &arguments,      &self.object, &result,
+                      &error,   &scratch,         Mivor::kNoError, false};
+        if (duk_safe_call(ctx, CallMember, &job, 0, 1) != DUK_EXEC_SUCCESS)
+            return kRethrow;
+        if (job.withoutObject) {
+            duk_pop(ctx);
+            SetFailure(failure, Mivor::kErrNotSupported, DUK_ERR_TYPE_ERROR,
+                       binding.name + " called without its object");
+            return kFailed;
+        }
+        if (job.code != Mivor::kNoError) {
+            duk_pop(ctx);
+            FailWithCode(failure, binding, job.code, error, "failed");
+            return kFailed;
+        }
+        return kReturned;  // the result stays on the stack
     } catch (...) {
         SetFailure(failure, Mivor::kErrException, DUK_ERR_RANGE_ERROR, "out of memory");
         return kFailed;

@@ -5,6 +5,7 @@
 
 #include "platform/formats/UnicodeText.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Pelvo {
@@ -24,9 +25,9 @@ bool SetText(Mivor::Variant* out, const char* bytes, std::size_t length, bool ob
         std::u16string units;
         FromEngineText(bytes, length, units);
         if (object)
-            out->setObject(Mivor::String(units));
+            out->setObject(Mivor::String(std::move(units)));
         else
-            out->setString(Mivor::String(units));
+            out->setString(Mivor::String(std::move(units)));
         return true;
     } catch (...) {
         return false;
@@ -39,6 +40,16 @@ Mivor::Array* MakeArray(Mivor::Variant* out) noexcept
         return &out->makeArray();
     } catch (...) {
         return nullptr;
+    }
+}
+
+bool Reserve(Mivor::Array* array, duk_idx_t count) noexcept
+{
+    try {
+        array->reserve(static_cast<std::uint32_t>(count));
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -221,6 +232,12 @@ void ToEngineText(const std::u16string& units, std::string& bytes)
 // Duktape may hold sequences longer than CESU-8's (String.fromCharCode beyond U+FFFF).
 void FromEngineText(const char* bytes, std::size_t length, std::u16string& units)
 {
+    // Most text that crosses (paths, names, commands) is ASCII: a unit a byte, widened at once.
+    const char* const end = bytes + length;
+    if (std::find_if(bytes, end, [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }) == end) {
+        units.assign(bytes, end);
+        return;
+    }
     units.clear();
     units.reserve(length);
     for (std::size_t i = 0; i < length;) {
@@ -236,6 +253,8 @@ void FromEngineText(const char* bytes, std::size_t length, std::u16string& units
 duk_ret_t CollectArguments(duk_context* ctx, void* udata)
 {
     CollectArgumentsJob* job = static_cast<CollectArgumentsJob*>(udata);
+    if (!Reserve(job->arguments, job->count))
+        duk_error(ctx, DUK_ERR_RANGE_ERROR, "out of memory");
     for (duk_idx_t i = 0; i < job->count; ++i) {
         Mivor::Variant* slot = AppendSlot(job->arguments);
         if (slot == nullptr)
