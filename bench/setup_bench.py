@@ -537,6 +537,21 @@ def measure_payload(bench, work, count, runs, shape="plain"):
     return result
 
 
+def measure_install_peak(bench, count, runs, shape):
+    """Peak memory of installs of N files whose payload records its removal in the shape given."""
+    medium = os.path.join(bench.work, "media", "medium-%d-%s" % (count, shape))
+    make_medium(medium, count, False, shape=shape)
+    peaks = []
+    for run in range(runs):
+        base = bench.new_root()
+        measure, _ = bench.run_setup(base, ["--mode=silent", "--installerParent=" + medium], watch=False)
+        peaks.append(measure.peak)
+        bench.drop_root(base)
+        progress("%d files (%s), run %d: peak memory of the install %s" % (count, shape, run + 1,
+                                                                         megabytes(peaks[-1])))
+    return median(peaks)
+
+
 class RemovalWatcher:
     """Sees when the installed folder goes, which a rollback removes last (its first command)."""
 
@@ -704,7 +719,7 @@ def payload_rows(payloads, count, where, first):
     lines = [row("install %s, whole run" % label, p["install"], "dpkg -i", p["dpkg_install"], "≤ 1×", 1),
              row("install %s, whole run" % label, p["install"], "cp -a", p["copy"], None, None)]
     if first:
-        lines.append(row("· the install operation", p["install_engine"], "cp -a", p["copy"], "≤ 1.6×", 1.6))
+        lines.append(row("· the install operation", p["install_engine"], "cp -a", p["copy"], "≤ 1.5×", 1.5))
     lines += [row("remove %s, whole run" % label, p["uninstall"], "dpkg -r", p["dpkg_remove"], "≤ 1×", 1),
               row("remove %s, whole run" % label, p["uninstall"], "rm -rf", p["remove"], None, None)]
     if first:
@@ -752,6 +767,9 @@ def main():
             progress("measuring an uninstall of %d files recorded as the examples do, in %s (%d runs)" % (
                 middle, work, args.runs))
             shaped.append((file_system(work), measure_payload(bench, work, middle, args.runs, "examples")))
+        largest = max(sizes)
+        progress("measuring the peak memory of an install of %d files recorded as the examples do" % largest)
+        shaped_peak = measure_install_peak(bench, largest, min(args.runs, 3), "examples")
         progress("measuring a rollback of %d files" % middle)
         rollback, rollback_anchor = measure_rollback(bench, middle, args.runs)
         progress("measuring start-up, database records and log finishing")
@@ -772,7 +790,7 @@ def main():
     if largest != middle:
         q = payloads[largest]
         lines += [row("install %d files, the install operation" % largest, q["install_engine"], "cp -a", q["copy"],
-                      "≤ 1.6×", 1.6),
+                      "≤ 1.5×", 1.5),
                   row("remove %d files, the uninstall operation" % largest, q["uninstall_engine"], "rm -rf",
                       q["remove"], "≤ 2.5×", 2.5)]
     if smallest != middle:
@@ -783,6 +801,8 @@ def main():
     lines.append("| peak memory of an install of %d files | %s | cp -a %s, dpkg -i %s | | ≤ 40 MB | %s |" % (
         largest, megabytes(q["install_peak"]), megabytes(q["copy_peak"]), megabytes(q["dpkg_install_peak"]),
         "ok" if q["install_peak"] <= 40e6 else "OVER"))
+    lines.append("| peak memory of an install of %d files, the examples' conditions | %s | | | ≤ 40 MB | %s |" % (
+        largest, megabytes(shaped_peak), "ok" if shaped_peak <= 40e6 else "OVER"))
     lines += [row("rollback of a failed install of %d files (the rollback itself)" % middle, rollback, "rm -rf",
                   rollback_anchor, "≤ 1.5×", 1.5),
               row("`Setup --mode=terminal` start-up", startup, "sqlite3 :memory: .quit", startup_anchor, "≤ 2×", 2),
