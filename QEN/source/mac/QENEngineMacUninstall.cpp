@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <iterator>
 #include <map>
 #include <vector>
@@ -45,11 +44,33 @@ bool UninstallFilePath(const std::string& identifier, const char* extension, Fil
     return true;
 }
 
-std::string FractionLine(std::size_t done, std::size_t total)
+char* AppendDecimal(char* at, std::size_t value)
 {
-    char line[80];
-    std::snprintf(line, sizeof(line), "SetFractionComplete(%zu, %zu);\n", done, total);
-    return line;
+    char digits[24];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        *at++ = digits[--count];
+    return at;
+}
+
+// "SetFractionComplete(<done>, <total>);\n" into line (written once per entry of a large script,
+// so without the C library's formatting): its length.
+std::size_t FractionLine(std::size_t done, std::size_t total, char (&line)[80])
+{
+    static const char kOpening[] = "SetFractionComplete(";
+    char* at = std::copy(kOpening, kOpening + sizeof(kOpening) - 1, line);
+    at = AppendDecimal(at, done);
+    *at++ = ',';
+    *at++ = ' ';
+    at = AppendDecimal(at, total);
+    *at++ = ')';
+    *at++ = ';';
+    *at++ = '\n';
+    return static_cast<std::size_t>(at - line);
 }
 
 // Entries per piece of a stored script that is played back in pieces: far below the script
@@ -285,8 +306,9 @@ bool QENEngineMac::SaveUninstallInstructions()
     const auto produce = [&](const platform::ByteSink& write) {
         std::size_t done = 0;
         const auto entry = [&](const char* text, std::size_t length) {
-            const std::string fraction = FractionLine(++done, total);
-            return write(text, length) && write(fraction.data(), fraction.size());
+            char fraction[80];
+            const std::size_t fractionLength = FractionLine(++done, total, fraction);
+            return write(text, length) && write(fraction, fractionLength);
         };
         if (!write(earlier.data(), earlier.size()))
             return false;
