@@ -6,12 +6,14 @@ copies every file with QENCopyFile and records each for uninstall, once plainly 
 conditions that the example payloads record, and one that fails after its copies), runs the real Setup in silent and terminal mode against a temporary system
 root, and times each next to its anchors in the same run: cp -a and rm -rf of the same tree, the
 same tree packed as an uncompressed .deb and installed and removed with dpkg --root on a fresh
-admin folder, the least work that a removal which can be taken back must do (safe_remove_floor:
-an lstat, an exclusive move aside, a journal record and two log lines per file, the unlinks at
-the end), the sqlite3 CLI, gzip -6, sqlite3 :memory: .quit. Prints the medians and their
-ratios, the engine's own time taken from the session log apart from the silent workflow's
-2-second waits, the cost per file at each size and the marginal cost per file between sizes,
-peak memory, and CPU time beside wall time where work runs on several threads.
+admin folder, the least work that an install which can be taken back must do (safe_install_floor:
+the copy as cp -a makes it, created exclusively in its folder's descriptor, a journal record and
+two log lines per file), the least work that a removal which can be taken back must do
+(safe_remove_floor: an lstat, an exclusive move aside, a journal record and two log lines per
+file, the unlinks at the end), the sqlite3 CLI, gzip -6, sqlite3 :memory: .quit. Prints the
+medians and their ratios, the engine's own time taken from the session log apart from the silent
+workflow's 2-second waits, the cost per file at each size and the marginal cost per file between
+sizes, peak memory, and CPU time beside wall time where work runs on several threads.
 
     python3 bench/setup_bench.py [--build build] [--runs 5] [--sizes 1000,10000,50000]
                                  [--work /dev/shm[,/work/bench]] [--keep]
@@ -358,7 +360,8 @@ class Bench:
         self.build = os.path.abspath(args.build)
         self.setup = os.path.join(self.build, "Setup.app", "Contents", "MacOS", "Setup")
         for program in (self.setup, self.tool("caps_records_bench"), self.tool("log_finish_bench"),
-                        self.tool("run_measured"), self.tool("safe_remove_floor")):
+                        self.tool("run_measured"), self.tool("safe_install_floor"),
+                        self.tool("safe_remove_floor")):
             if not os.access(program, os.X_OK):
                 fail("%s is not built (cmake --build %s)" % (program, args.build))
         global MEASURER
@@ -481,7 +484,7 @@ def measure_payload(bench, work, count, runs, shape="plain"):
                for folder, _, names in os.walk(assets) for name in names)
     figures = {k: [] for k in ("install", "install_engine", "install_peak", "copy", "copy_peak", "dpkg_install",
                                "dpkg_install_peak", "uninstall", "uninstall_engine", "uninstall_peak", "remove",
-                               "floor", "dpkg_remove")}
+                               "install_floor", "floor", "dpkg_remove")}
     dpkg_environment = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C"}
     for run in range(runs):
         base = bench.new_root(work)
@@ -509,6 +512,11 @@ def measure_payload(bench, work, count, runs, shape="plain"):
         figures["copy_peak"].append(measure.peak)
         written_out()
         figures["remove"].append(bench.timed(["rm", "-rf", copy]))
+        # The least that an install which can be taken back must do, on the same tree.
+        figures["install_floor"].append(bench.timed([bench.tool("safe_install_floor"), assets, copy]))
+        if not os.path.isdir(copy):
+            fail("safe_install_floor made no %s" % copy)
+        subprocess.run(["rm", "-rf", copy, copy + ".journal", copy + ".log"], check=True)
         # The least that a removal which can be taken back must do, on the same tree.
         subprocess.run(["cp", "-a", assets, copy], check=True)
         aside = os.path.join(base, "root", "aside")
@@ -527,9 +535,10 @@ def measure_payload(bench, work, count, runs, shape="plain"):
         if os.path.lexists(os.path.join(root, DEB_FOLDER)):
             fail("dpkg -r left %s behind" % DEB_FOLDER)
         bench.drop_root(base)
-        progress("%d files%s, run %d: install %.2f s (engine %.2f s), cp -a %.2f s, dpkg -i %.2f s, uninstall %.2f s "
-                 "(engine %.2f s), rm -rf %.2f s, dpkg -r %.2f s" % (
-                     count, "" if shape == "plain" else " (%s)" % shape, run + 1, figures["install"][-1], figures["install_engine"][-1], figures["copy"][-1],
+        progress("%d files%s, run %d: install %.2f s (engine %.2f s), cp -a %.2f s, least install %.2f s, dpkg -i %.2f s, "
+                 "uninstall %.2f s (engine %.2f s), rm -rf %.2f s, dpkg -r %.2f s" % (
+                     count, "" if shape == "plain" else " (%s)" % shape, run + 1, figures["install"][-1],
+                     figures["install_engine"][-1], figures["copy"][-1], figures["install_floor"][-1],
                      figures["dpkg_install"][-1], figures["uninstall"][-1], figures["uninstall_engine"][-1],
                      figures["remove"][-1], figures["dpkg_remove"][-1]))
     result = {k: median(v) for k, v in figures.items()}
@@ -719,7 +728,10 @@ def payload_rows(payloads, count, where, first):
     lines = [row("install %s, whole run" % label, p["install"], "dpkg -i", p["dpkg_install"], "≤ 1×", 1),
              row("install %s, whole run" % label, p["install"], "cp -a", p["copy"], None, None)]
     if first:
-        lines.append(row("· the install operation", p["install_engine"], "cp -a", p["copy"], "≤ 1.5×", 1.5))
+        lines += [row("· the install operation", p["install_engine"], "cp -a", p["copy"], "≤ 1.5×", 1.5),
+                  row("· the least an install that can be taken back does (bench/safe_install_floor)",
+                      p["install_floor"], "cp -a", p["copy"], None, None),
+                  row("· the install operation", p["install_engine"], "that least", p["install_floor"], None, None)]
     lines += [row("remove %s, whole run" % label, p["uninstall"], "dpkg -r", p["dpkg_remove"], "≤ 1×", 1),
               row("remove %s, whole run" % label, p["uninstall"], "rm -rf", p["remove"], None, None)]
     if first:
