@@ -1,6 +1,7 @@
 #include "platform/files/DiskImages.h"
 
 #include "platform/files/Descriptor.h"
+#include "platform/files/PathNames.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -627,21 +628,6 @@ bool TextLeadsOutside(const std::string& target, std::size_t depth)
     return false;
 }
 
-std::vector<std::string> PathParts(const std::string& path)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start)
-            parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 // Whether the link at name, followed below the folder held open at top through every link it
 // leads on to, climbs above the top by a "..": a link may climb out through another that leads
 // back up the tree, which its own text does not show. Each step is looked at without following
@@ -651,7 +637,7 @@ std::vector<std::string> PathParts(const std::string& path)
 bool FollowedLeadsOutside(int top, const std::string& name)
 {
     const int kMostLinks = 40;
-    std::vector<std::string> at = PathParts(name);  // where the walk is, below top: folders alone
+    std::vector<std::string> at = PathNames(name);  // where the walk is, below top: folders alone
     if (at.empty())
         return false;
     std::vector<std::string> left(1, at.back());  // the parts still to walk, the next last
@@ -689,7 +675,7 @@ bool FollowedLeadsOutside(int top, const std::string& name)
         const ssize_t length = readlinkat(fd.get(), "", text.data(), text.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= text.size() || text[0] == '/')
             return false;
-        std::vector<std::string> more = PathParts(std::string(text.data(), static_cast<std::size_t>(length)));
+        std::vector<std::string> more = PathNames(std::string(text.data(), static_cast<std::size_t>(length)));
         left.insert(left.end(), more.rbegin(), more.rend());
     }
     return false;

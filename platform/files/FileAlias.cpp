@@ -1,6 +1,7 @@
 #include "platform/files/FileAlias.h"
 
 #include "platform/files/Descriptor.h"
+#include "platform/files/PathNames.h"
 #include "platform/files/Volumes.h"
 #include "platform/formats/PropertyList.h"
 
@@ -39,26 +40,11 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::vector<std::string> Components(const std::string& path)
-{
-    std::vector<std::string> parts;
-    std::string::size_type start = 0;
-    while (start < path.size()) {
-        std::string::size_type end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start)
-            parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 // The path from one canonical folder to a canonical path: "../" for each step up, then down.
 std::string RelativePath(const std::string& fromFolder, const std::string& to)
 {
-    const std::vector<std::string> from = Components(fromFolder);
-    const std::vector<std::string> target = Components(to);
+    const std::vector<std::string> from = PathNames(fromFolder);
+    const std::vector<std::string> target = PathNames(to);
     std::size_t common = 0;
     while (common < from.size() && common < target.size() && from[common] == target[common])
         ++common;
