@@ -1,6 +1,7 @@
 #include "platform/files/DiskImages.h"
 
 #include "platform/files/Descriptor.h"
+#include "platform/files/FolderEntries.h"
 #include "platform/files/PathNames.h"
 
 #include <archive.h>
@@ -21,9 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -741,26 +740,63 @@ bool LaidOutLinksStayInside(const std::string& folder, const std::vector<std::pa
 
 bool FolderImageShowsAsItIs(const std::string& folder, std::string& error)
 {
-    namespace fs = std::filesystem;
+    // Walked through descriptors, each entry judged by the kind its folder lists for it (looked
+    // at only where the file system lists none): an image of many files costs a read of each
+    // folder, not a look-up of each entry by its whole path.
+    struct Level {
+        FolderEntries entries;
+        std::string prefix;  // the folder's name below the top, with its slash ("" for the top)
+    };
     std::vector<std::pair<std::string, std::string> > links;
-    std::error_code failure;
-    fs::recursive_directory_iterator it(folder, failure);
-    for (const fs::recursive_directory_iterator end; !failure && it != end; it.increment(failure)) {
-        const fs::file_status status = it->symlink_status(failure);
-        if (failure)
-            break;
-        const std::string name = it->path().lexically_relative(folder).string();
-        if (status.type() == fs::file_type::symlink) {
-            const fs::path target = fs::read_symlink(it->path(), failure);
-            if (!failure)
-                links.emplace_back(name, target.string());
-        } else if (status.type() != fs::file_type::regular && status.type() != fs::file_type::directory) {
+    std::vector<std::unique_ptr<Level> > levels;
+    std::string unread = folder;
+    levels.emplace_back(new Level{
+        FolderEntries(Descriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))), std::string()});
+    int failure = levels.back()->entries.IsOpen() ? 0 : errno;
+    while (failure == 0 && !levels.empty()) {
+        Level& level = *levels.back();
+        errno = 0;
+        const struct dirent* entry = level.entries.Next();
+        if (entry == nullptr) {
+            failure = errno;
+            unread = folder + "/" + level.prefix;
+            levels.pop_back();
+            continue;
+        }
+        const std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == "..")
+            continue;
+        const std::string name = level.prefix + entryName;
+        unsigned char kind = entry->d_type;
+        if (kind == DT_UNKNOWN) {
+            struct stat info;
+            if (fstatat(level.entries.Folder(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                failure = errno;
+                unread = folder + "/" + name;
+                break;
+            }
+            kind = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_FIFO;
+        }
+        if (kind == DT_LNK) {
+            std::vector<char> text(PATH_MAX + 1);
+            const ssize_t length = readlinkat(level.entries.Folder(), entry->d_name, text.data(), text.size());
+            if (length >= 0 && static_cast<std::size_t>(length) < text.size())
+                links.emplace_back(name, std::string(text.data(), static_cast<std::size_t>(length)));
+        } else if (kind == DT_DIR) {
+            Descriptor child(openat(level.entries.Folder(), entry->d_name,
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            levels.emplace_back(new Level{FolderEntries(std::move(child)), name + "/"});
+            if (!levels.back()->entries.IsOpen()) {
+                failure = errno;
+                unread = folder + "/" + name;
+            }
+        } else if (kind != DT_REG) {
             error = KindRefused(name);
             return false;
         }
     }
-    if (failure) {
-        error = "cannot read " + folder + ": " + failure.message();
+    if (failure != 0) {
+        error = "cannot read " + unread + ": " + std::strerror(failure);
         return false;
     }
     return LaidOutLinksStayInside(folder, links, error);
