@@ -39,10 +39,15 @@ void Encoder::decode(const char* bytes, std::size_t length, std::u16string& unit
 
 void Encoder::encode(const std::u16string& units, std::string& bytes) const
 {
-    if (std::find_if(units.begin(), units.end(), [](char16_t unit) { return unit >= 0x80; }) == units.end()) {
-        bytes.assign(units.begin(), units.end());
-        return;
+    // Most text is ASCII: narrowed in one pass, which stops at the first unit that is not.
+    bytes.resize(units.size());
+    std::size_t ascii = 0;
+    while (ascii < units.size() && units[ascii] < 0x80) {
+        bytes[ascii] = static_cast<char>(units[ascii]);
+        ++ascii;
     }
+    if (ascii == units.size())
+        return;
     bytes.clear();
     bytes.reserve(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {

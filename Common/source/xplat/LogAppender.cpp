@@ -1,6 +1,6 @@
 #include "LogAppender.h"
 
-#include <cstdio>
+#include <charconv>
 
 LogAppender::~LogAppender() {}
 
@@ -16,9 +16,11 @@ void LogAppender::AppendNumberedToLog(LogLevel level, unsigned long number, cons
     try {
         // Formed by hand: the command engine writes several lines for every file it touches.
         char digits[24];
-        const int length = std::snprintf(digits, sizeof(digits), "%lu ", number);
-        numbered.reserve(static_cast<std::size_t>(length) + text.size());
-        numbered.append(digits, static_cast<std::size_t>(length)).append(text);
+        char* const end = std::to_chars(digits, digits + sizeof(digits) - 1, number).ptr;
+        *end = ' ';
+        const std::size_t length = static_cast<std::size_t>(end + 1 - digits);
+        numbered.reserve(length + text.size());
+        numbered.append(digits, length).append(text);
     } catch (...) {
         // A log line may not end the caller; the line goes out without its number then.
         AppendToLog(level, text);

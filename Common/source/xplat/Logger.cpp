@@ -6,8 +6,10 @@
 #include <boost/noncopyable.hpp>
 #include <boost/thread/lock_guard.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 // The file part: what a logger and its copies share. It holds the lock and the current path's
@@ -66,6 +68,22 @@ const char* LevelPrefix(int level)
     default:
         return "*** ERROR in Logger logic *** : ";
     }
+}
+
+// "[%8u] " of the thread's number, formed by hand (a line is written for every file a run
+// touches): the length written.
+int FormatThreadField(char* out, unsigned int number)
+{
+    char digits[std::numeric_limits<unsigned int>::digits10 + 1];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), number);
+    const int count = static_cast<int>(end.ptr - digits);
+    const int pad = count < 8 ? 8 - count : 0;
+    out[0] = '[';
+    std::memset(out + 1, ' ', static_cast<std::size_t>(pad));
+    std::memcpy(out + 1 + pad, digits, static_cast<std::size_t>(count));
+    out[1 + pad + count] = ']';
+    out[2 + pad + count] = ' ';
+    return 3 + pad + count;
 }
 
 // The local time as asctime writes it, without its newline ("Tue Dec  8 08:11:04 2026"); empty
@@ -184,7 +202,7 @@ void Logger::WriteLine(LogLevel level, const std::string& text)
 {
     // The header in a buffer of its own: most messages repeat the one before.
     char header[128];
-    int length = std::snprintf(header, sizeof(header), "[%8u] ", impl_->GetThreadID());
+    int length = FormatThreadField(header, impl_->GetThreadID());
     const std::string& time = LocalTimeText();
     const char* prefix = LevelPrefix(level);
     const std::size_t prefixLength = std::strlen(prefix);

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -30,8 +31,7 @@ const char* const kKindNames[] = {"remove-file", "remove-dir", "restore", "mkdir
 void AppendEscaped(std::string& out, const std::string& text)
 {
     // Paths seldom hold a tab, a line feed, a backslash or a NUL: then the text goes as it is.
-    static const char kEscaped[] = {'\\', '\t', '\n', '\0'};
-    if (text.find_first_of(kEscaped, 0, sizeof(kEscaped)) == std::string::npos) {
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\0'; })) {
         out += text;
         return;
     }

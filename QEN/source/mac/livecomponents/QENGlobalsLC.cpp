@@ -134,10 +134,13 @@ std::string QENGlobalsLC::ToUTF8String(const Mivor::Variant& value)
 FileSystemPath QENGlobalsLC::ToPath(const Mivor::Variant& value)
 {
     const std::string text = ToUTF8String(value);
-    const std::string refusal = FileSystemUtils::InvalidPathReason(text);
-    if (!refusal.empty())
-        throw std::runtime_error(refusal);
-    return FileSystemPath(text);
+    // Checked once, by the path itself: the reason is looked for only when it refuses.
+    try {
+        return FileSystemPath(text);
+    } catch (const std::runtime_error&) {
+        const std::string refusal = FileSystemUtils::InvalidPathReason(text);
+        throw std::runtime_error(refusal.empty() ? "the path \"" + text + "\" is not valid" : refusal);
+    }
 }
 
 std::string QENGlobalsLC::ToOptionalUTF8String(const Mivor::Variant& value)
