@@ -10,7 +10,8 @@ public:
     // Validates the text (see FileSystemUtils::ValidateUTF8FullPathString) and drops trailing "/".
     explicit FileSystemPath(const std::string& path);
 
-    std::string AsUTF8String() const { return path_; }
+    // The text itself, for as long as the path lives.
+    const std::string& AsUTF8String() const { return path_; }
     std::string AsNative() const { return path_; }
 
     // The last component, as basename(3) gives it ("/" for the root).
