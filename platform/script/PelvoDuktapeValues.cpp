@@ -233,11 +233,15 @@ void ToEngineText(const std::u16string& units, std::string& bytes)
 void FromEngineText(const char* bytes, std::size_t length, std::u16string& units)
 {
     // Most text that crosses (paths, names, commands) is ASCII: a unit a byte, widened at once.
-    const char* const end = bytes + length;
-    if (std::find_if(bytes, end, [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }) == end) {
-        units.assign(bytes, end);
-        return;
+    // Widened in one pass, which stops at the first byte that is not ASCII.
+    units.resize(length);
+    std::size_t ascii = 0;
+    while (ascii < length && static_cast<unsigned char>(bytes[ascii]) < 0x80) {
+        units[ascii] = static_cast<char16_t>(bytes[ascii]);
+        ++ascii;
     }
+    if (ascii == length)
+        return;
     units.clear();
     units.reserve(length);
     for (std::size_t i = 0; i < length;) {

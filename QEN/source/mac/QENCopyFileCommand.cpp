@@ -20,9 +20,13 @@ bool QENCopyFileCommand::DoPerform()
     // Only the perform reads the source: a run that copies many files keeps no path of it.
     const FileSystemPath sourcePath(std::move(source_));
     source_ = FileSystemPath(std::string("/"));
-    const std::string source = sourcePath.AsUTF8String();
-    const std::string destination = destination_.AsUTF8String();
-    log_.AppendToLog(LogAppender::kLogDebug, "Copying file \"" + source + "\" to \"" + destination + "\"");
+    const std::string& source = sourcePath.AsUTF8String();
+    const std::string& destination = destination_.AsUTF8String();
+    // Formed in one piece: a line for every file a payload copies.
+    std::string line;
+    line.reserve(source.size() + destination.size() + 24);
+    line.append("Copying file \"").append(source).append("\" to \"").append(destination).append("\"");
+    log_.AppendToLog(LogAppender::kLogDebug, line);
     std::unique_ptr<FileSystemUtils::NewFilePlace> place(std::move(place_));
     if (!place)
         place.reset(new FileSystemUtils::NewFilePlace(destination_));
@@ -37,7 +41,7 @@ bool QENCopyFileCommand::DoPerform()
 
 bool QENCopyFileCommand::DoRollback()
 {
-    const std::string destination = destination_.AsUTF8String();
+    const std::string& destination = destination_.AsUTF8String();
     log_.AppendToLog(LogAppender::kLogDebug, "Deleting file copy at \"" + destination + "\"");
     if (!FileSystemUtils::DeleteFile(destination_, false)) {
         log_.AppendToLog(LogAppender::kLogError, "Unable to delete file copy at \"" + destination + "\"");

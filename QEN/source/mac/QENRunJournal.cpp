@@ -84,7 +84,11 @@ bool QENRunJournal::Begin(const std::string& description)
 
 void QENRunJournal::NoteFolderOf(const std::string& path)
 {
+    // A run works in one folder after another: most paths are in the folder of the one before.
     const std::string::size_type slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash != 0 && slash == lastFolder_.size() &&
+        path.compare(0, slash, lastFolder_) == 0)
+        return;
     const std::string folder = slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
     if (folder != lastFolder_) {
         folders_.insert(folder);
@@ -99,7 +103,7 @@ void QENRunJournal::Intend(const QENUndoStep& step, bool changes)
     intendedFolder_.clear();
     if (!file_->IsOpen())
         return;
-    const bool inMadeFolder = madeFolders_.count(ParentOf(step.path)) != 0;
+    const bool inMadeFolder = !madeFolders_.empty() && madeFolders_.count(ParentOf(step.path)) != 0;
     switch (step.kind) {
     case QENUndoStep::kRemoveDirectory:
         intendedFolder_ = step.path;
