@@ -56,7 +56,7 @@ TEST_F(SetupProgramTest, TerminalModeLoadsNoWindowingLibraries)
                             [](const std::string& name) { return name.find("libstdc++") != std::string::npos; }));
     std::string found;
     EXPECT_FALSE(tolktest::LoadsWindowing(objects, found)) << found;
-    for (const char* unused : {"libxml2", "libicu", "liblzma", "libboost", "libsqlite3"}) {
+    for (const char* unused : {"libxml2", "libicu", "liblzma", "libboost", "libsqlite3", "libduktape"}) {
         EXPECT_FALSE(std::any_of(objects.begin(), objects.end(), [unused](const std::string& name) {
             return name.find(unused) != std::string::npos;
         })) << unused;
