@@ -38,6 +38,10 @@ struct FolderNames {
     ino_t inode = 0;
     struct timespec modified = {0, 0};
     std::int64_t trustedUntil = 0;
+    // When this process last changed the folder through a descriptor that holds it, without a
+    // look at the folder's new time: the next lookup takes the time it finds, where that is no
+    // later than the change was made (nanoseconds of the real-time clock; 0: none pending).
+    std::int64_t notedAt = 0;
     std::unordered_map<std::string, std::string> byKey;
 };
 
@@ -77,9 +81,23 @@ bool SameState(const FolderNames& names, const struct stat& info)
            names.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-bool StillTrusted(const FolderNames& names, const struct stat& info)
+// Whether the names hold for the folder whose status is info: as last read or noted and still
+// trusted, or changed since by this process alone, as far as the folder's time can tell. A
+// change noted without a look at the folder is this process's when the time found is no later
+// than the moment after it was made; a change by another process within the same tick of the
+// file system's clock does not show, as with a time looked at right after the change.
+bool StillTrusted(FolderNames& names, const struct stat& info)
 {
-    return SameState(names, info) && (names.trustedUntil == kTrustedForever || Now() < names.trustedUntil);
+    if (SameState(names, info))
+        return names.trustedUntil == kTrustedForever || Now() < names.trustedUntil;
+    if (names.notedAt == 0 || names.device != info.st_dev || names.inode != info.st_ino ||
+        (names.modified.tv_sec == 0 && names.modified.tv_nsec == 0) ||
+        Nanoseconds(info.st_mtim) > names.notedAt || Nanoseconds(info.st_mtim) < Nanoseconds(names.modified) ||
+        Now() >= names.trustedUntil)
+        return false;
+    names.modified = info.st_mtim;
+    names.notedAt = 0;
+    return true;
 }
 
 void Remember(FolderNames& names, const struct stat& info)
@@ -87,6 +105,7 @@ void Remember(FolderNames& names, const struct stat& info)
     names.device = info.st_dev;
     names.inode = info.st_ino;
     names.modified = info.st_mtim;
+    names.notedAt = 0;
 }
 
 // The entry of the folder whose status is info, read again when it changed since or cannot be
@@ -167,7 +186,9 @@ bool FolderIsCaseSensitive(const std::string& folder)
     return parameters.caseSensitive;
 }
 
-void NoteChange(const std::string& folder, const std::string& name, bool exists, int folderFd);
+void NoteChange(const std::string& folder, const std::string& name, bool exists, int folderFd,
+                const struct stat* folderStatus = nullptr);
+void Forget(FolderNames& names);
 
 // FindNameInFolder, of a folder looked up by its path or, when its status is given, through the
 // descriptor that holds it open.
@@ -317,25 +338,51 @@ void NoteNameChangeInFolder(int folderFd, const std::string& folder, const std::
     NoteChange(folder, name, exists, folderFd);
 }
 
+void NoteNameChangeInFolder(const struct stat& folderStatus, const std::string& folder, const std::string& name,
+                            bool exists)
+{
+    NoteChange(folder, name, exists, -1, &folderStatus);
+}
+
 namespace {
 
-void NoteChange(const std::string& folder, const std::string& name, bool exists, int folderFd)
+void Forget(FolderNames& names)
+{
+    names.modified = {0, 0};  // read again at the next lookup
+    names.notedAt = 0;
+}
+
+void NoteChange(const std::string& folder, const std::string& name, bool exists, int folderFd,
+                const struct stat* folderStatus)
 {
     std::lock_guard<std::mutex> lock(gFoldersMutex);
     for (FolderNames& names : gFolders) {
         if (names.path != folder)
             continue;
-        struct stat info;
-        const int looked = folderFd >= 0 ? fstat(folderFd, &info) : stat(folder.c_str(), &info);
-        if (looked != 0 || info.st_dev != names.device || info.st_ino != names.inode) {
-            names.modified = {0, 0};  // read again at the next lookup
-            return;
+        if (folderStatus != nullptr) {
+            // The folder changed is known: its names are these where it is the folder they were
+            // read from, and its new time is taken at the next lookup (StillTrusted).
+            if (folderStatus->st_dev != names.device || folderStatus->st_ino != names.inode ||
+                (names.modified.tv_sec == 0 && names.modified.tv_nsec == 0)) {
+                Forget(names);
+                return;
+            }
+            names.notedAt = Now();
+            names.trustedUntil = names.notedAt + OneTick(names.modified);
+        } else {
+            struct stat info;
+            const int looked = folderFd >= 0 ? fstat(folderFd, &info) : stat(folder.c_str(), &info);
+            if (looked != 0 || info.st_dev != names.device || info.st_ino != names.inode) {
+                Forget(names);
+                return;
+            }
+            // The folder's new time is this change's, and a change by another process within
+            // the same tick would not show in it: the names are trusted for one tick (a folder
+            // filled file by file is not read again for each file), then read again at the next
+            // lookup.
+            Remember(names, info);
+            names.trustedUntil = Now() + OneTick(info.st_mtim);
         }
-        // The folder's new time is this change's, and a change by another process within the
-        // same tick would not show in it: the names are trusted for one tick (a folder filled
-        // file by file is not read again for each file), then read again at the next lookup.
-        Remember(names, info);
-        names.trustedUntil = Now() + OneTick(info.st_mtim);
         const std::string key = UnicodeText::CaseFoldedKey(name);
         if (exists) {
             names.byKey.emplace(key, name);
@@ -476,7 +523,7 @@ int HeldFolder::Remove(const std::string& name) const
     std::lock_guard<std::mutex> lock(gFoldersMutex);
     for (FolderNames& names : gFolders) {
         if (names.path == path_)
-            names.modified = {0, 0};
+            Forget(names);
     }
     return 0;
 }

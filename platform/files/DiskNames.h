@@ -54,6 +54,11 @@ bool OtherSpellingInFolder(int folderFd, const std::string& folder, const struct
                            std::string& spelled);
 // NoteNameChange for an entry of a folder held open.
 void NoteNameChangeInFolder(int folderFd, const std::string& folder, const std::string& name, bool exists);
+// The same, from a caller that has just made or removed the entry in the folder whose status (as
+// the caller found it before) is given, and that holds that folder open: the folder is not looked
+// at for the note; its new time is taken at the next lookup.
+void NoteNameChangeInFolder(const struct stat& folderStatus, const std::string& folder, const std::string& name,
+                            bool exists);
 
 // ---- A folder held open for a run ----
 

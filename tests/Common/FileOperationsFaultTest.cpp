@@ -359,6 +359,21 @@ TEST_F(SystemRootTest, AChangeWithinATickOfTheFolderTimeIsNotMissed)
     SetModified(settled, own);
     EXPECT_TRUE(
         tolktest::WaitUntil([&settled]() { return FileSystemUtils::Exists(FileSystemPath(settled + "/bar.txt")); }));
+
+    // A change by another process after Setup's own, in a later tick (or with a time that went
+    // back), is found at once.
+    const std::string later = sysroot_.Path("/Applications/Later");
+    tolktest::MakeFolders(later);
+    SetModified(later, {time(nullptr) - 3600, 5});
+    EXPECT_FALSE(FileSystemUtils::Exists(FileSystemPath(later + "/baz.txt")));
+    ASSERT_TRUE(FileSystemUtils::CopyFile(FileSystemPath(folder + "/Foo.txt"), FileSystemPath(later + "/Own.txt")));
+    tolktest::WriteTextFile(later + "/Baz.txt", "baz");
+    SetModified(later, soon);
+    EXPECT_TRUE(FileSystemUtils::Exists(FileSystemPath(later + "/baz.txt")));
+    ASSERT_TRUE(FileSystemUtils::CopyFile(FileSystemPath(folder + "/Foo.txt"), FileSystemPath(later + "/Own2.txt")));
+    tolktest::WriteTextFile(later + "/Qux.txt", "qux");
+    SetModified(later, {time(nullptr) - 7200, 5});
+    EXPECT_TRUE(FileSystemUtils::Exists(FileSystemPath(later + "/qux.txt")));
 }
 
 TEST_F(SystemRootTest, AFileIsMovedAsideEvenWhenItsFirstTemporaryNameIsTakenInAnotherSpelling)

@@ -101,14 +101,20 @@ bool CopyDataThroughBuffer(int from, int to)
 
 // The data fork, to the end of the source: copied by the kernel where it can (no round trip
 // through our memory, and a file system that can share blocks shares them), through a buffer
-// where it cannot.
-bool CopyData(int from, int to)
+// where it cannot. A source that holds exactly the size it had when it was opened (size, when
+// not 0) is taken as copied without asking for more: the copy is of the file as it was then.
+bool CopyData(int from, int to, off_t size)
 {
     const std::size_t kChunk = 1 << 30;
+    off_t total = 0;
     for (;;) {
         const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, kChunk, 0);
-        if (copied > 0)
+        if (copied > 0) {
+            total += copied;
+            if (size > 0 && total == size)
+                return true;
             continue;
+        }
         if (copied == 0)
             return true;
         if (errno == EINTR)
@@ -152,7 +158,7 @@ bool FillCopy(int source, const struct stat& sourceInfo, int target, const FileS
         errno = injected;
         return false;
     }
-    if (!CopyData(source, target))
+    if (!CopyData(source, target, sourceInfo.st_size))
         return false;
     if (hasResourceFork) {
         if (const int error = platform::SetExtendedAttribute(target, platform::kResourceForkAttribute, resourceFork)) {
@@ -207,7 +213,7 @@ bool IsFileLookedUp(const platform::TrustedPath& place, const struct stat& info)
 NewFilePlace::NewFilePlace(const FileSystemPath& path)
     : walk_(new platform::TrustedPath), folder_(-1), folderError_(0), taken_(false)
 {
-    const std::string text = path.AsUTF8String();
+    const std::string& text = path.AsUTF8String();
     const std::string::size_type slash = text.find_last_of('/');
     if (slash == std::string::npos || slash + 1 >= text.size()) {
         // The root, or no full path: nothing new can be made there.
@@ -265,7 +271,7 @@ bool CopyFile(const FileSystemPath& source, const FileSystemPath& target, NewFil
     // The two opens decide whether the copy can be made at all: a missing source, or a missing
     // folder for the target, fails them. The source's is not blocking, so that a named pipe is
     // refused below instead of waiting for a writer.
-    const std::string sourceText = source.AsUTF8String();
+    const std::string& sourceText = source.AsUTF8String();
     int sourceFd = open(sourceText.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (sourceFd < 0 && errno == ENOENT) {
         // Another spelling of the name, on a volume that ignores case.
@@ -301,7 +307,7 @@ bool CopyFile(const FileSystemPath& source, const FileSystemPath& target, NewFil
     const int fillError = filled ? 0 : errno;
     const bool closed = to.Close();
     if (closed && filled) {
-        platform::NoteNameChangeInFolder(place.folder_, place.folderPath_, place.name_, true);
+        platform::NoteNameChangeInFolder(place.walk_->FolderStatus(), place.folderPath_, place.name_, true);
         return true;
     }
     // A full disk or an I/O error shows in the write or, late, in the close.
