@@ -1,5 +1,6 @@
 #include "platform/formats/UnicodeText.h"
 
+#include <cstring>
 #include <locale.h>
 #include <wctype.h>
 
@@ -142,6 +143,33 @@ void UnicodeText::AppendUTF8(std::uint32_t codePoint, std::string& utf8)
         utf8 += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
         utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
     }
+}
+
+std::size_t UnicodeText::AsciiPrefix(const char* bytes, std::size_t size)
+{
+    // Eight bytes at a time, then byte by byte from the word that holds one that is not ASCII.
+    std::size_t at = 0;
+    for (std::uint64_t word; at + sizeof(word) <= size; at += sizeof(word)) {
+        std::memcpy(&word, bytes + at, sizeof(word));
+        if ((word & 0x8080808080808080ULL) != 0)
+            break;
+    }
+    while (at < size && static_cast<unsigned char>(bytes[at]) < 0x80)
+        ++at;
+    return at;
+}
+
+std::size_t UnicodeText::AsciiPrefix(const char16_t* units, std::size_t size)
+{
+    std::size_t at = 0;
+    for (std::uint64_t word; at + 4 <= size; at += 4) {
+        std::memcpy(&word, units + at, sizeof(word));
+        if ((word & 0xFF80FF80FF80FF80ULL) != 0)
+            break;
+    }
+    while (at < size && units[at] < 0x80)
+        ++at;
+    return at;
 }
 
 std::string UnicodeText::CaseFoldedKey(const std::string& utf8)

@@ -72,6 +72,11 @@ public:
         }
     }
 
+    // How many bytes (code units) at the start of the text are ASCII: most text that crosses
+    // between UTF-8 and UTF-16 (paths, names, commands) is, and is then copied a unit a byte.
+    static std::size_t AsciiPrefix(const char* bytes, std::size_t size);
+    static std::size_t AsciiPrefix(const char16_t* units, std::size_t size);
+
     std::size_t Length() const { return units_.size(); }
     const std::vector<std::uint16_t>& Units() const { return units_; }
 

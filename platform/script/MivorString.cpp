@@ -21,10 +21,14 @@ const Encoder& Encoder::getUtf8()
 
 void Encoder::decode(const char* bytes, std::size_t length, std::u16string& units) const
 {
-    units.clear();
+    // Most text of scripts and paths is ASCII, one unit a byte: that much is widened at once.
+    const std::size_t ascii = platform::UnicodeText::AsciiPrefix(bytes, length);
+    units.resize(ascii);
+    std::copy(bytes, bytes + ascii, &units[0]);
+    if (ascii == length)
+        return;
     units.reserve(length);
-    for (std::size_t i = 0; i < length;) {
-        // Most text of scripts and paths is ASCII, one unit a byte.
+    for (std::size_t i = ascii; i < length;) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             units.push_back(static_cast<char16_t>(bytes[i]));
             ++i;
@@ -39,15 +43,12 @@ void Encoder::decode(const char* bytes, std::size_t length, std::u16string& unit
 
 void Encoder::encode(const std::u16string& units, std::string& bytes) const
 {
-    // Most text is ASCII: narrowed in one pass, which stops at the first unit that is not.
-    bytes.resize(units.size());
-    std::size_t ascii = 0;
-    while (ascii < units.size() && units[ascii] < 0x80) {
-        bytes[ascii] = static_cast<char>(units[ascii]);
-        ++ascii;
-    }
-    if (ascii == units.size())
+    // Most text is ASCII: narrowed at once.
+    if (platform::UnicodeText::AsciiPrefix(units.data(), units.size()) == units.size()) {
+        bytes.resize(units.size());
+        std::copy(units.begin(), units.end(), &bytes[0]);
         return;
+    }
     bytes.clear();
     bytes.reserve(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {

@@ -12,7 +12,7 @@
 namespace Pelvo {
 namespace detail {
 
-const char* const kBindingKey = DUK_HIDDEN_SYMBOL("tolkBinding");
+const char* const kBindingKey = PELVO_BINDING_KEY;
 
 namespace {
 
@@ -359,7 +359,7 @@ duk_ret_t NativeEntry(duk_context* ctx)
     failure.type = DUK_ERR_ERROR;
     failure.message[0] = '\0';
     duk_push_current_function(ctx);
-    duk_get_prop_string(ctx, -1, kBindingKey);
+    duk_get_prop_literal(ctx, -1, PELVO_BINDING_KEY);
     const Binding* binding = static_cast<const Binding*>(duk_get_pointer(ctx, -1));
     duk_pop_2(ctx);
     if (binding == nullptr)

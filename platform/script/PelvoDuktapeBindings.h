@@ -30,8 +30,10 @@ struct Binding {
     bool isGetter() const { return kind == kComponentGet || kind == kInstanceGet; }
 };
 
-// The C function of every live member, and the hidden property that holds its binding.
+// The C function of every live member, and the hidden property that holds its binding (a
+// literal, which Duktape's cache of literals finds without interning it for each call).
 duk_ret_t NativeEntry(duk_context* ctx);
+#define PELVO_BINDING_KEY DUK_HIDDEN_SYMBOL("tolkBinding")
 extern const char* const kBindingKey;
 
 // The bindings of one engine, which owns them for as long as its heap's functions may point at

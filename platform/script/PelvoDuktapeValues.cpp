@@ -233,15 +233,11 @@ void ToEngineText(const std::u16string& units, std::string& bytes)
 void FromEngineText(const char* bytes, std::size_t length, std::u16string& units)
 {
     // Most text that crosses (paths, names, commands) is ASCII: a unit a byte, widened at once.
-    // Widened in one pass, which stops at the first byte that is not ASCII.
-    units.resize(length);
-    std::size_t ascii = 0;
-    while (ascii < length && static_cast<unsigned char>(bytes[ascii]) < 0x80) {
-        units[ascii] = static_cast<char16_t>(bytes[ascii]);
-        ++ascii;
-    }
-    if (ascii == length)
+    if (platform::UnicodeText::AsciiPrefix(bytes, length) == length) {
+        units.resize(length);
+        std::copy(bytes, bytes + length, &units[0]);
         return;
+    }
     units.clear();
     units.reserve(length);
     for (std::size_t i = 0; i < length;) {

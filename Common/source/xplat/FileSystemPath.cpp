@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,11 +29,13 @@ FileSystemPath::FileSystemPath()
     path_ = buffer;
 }
 
-FileSystemPath::FileSystemPath(const std::string& path)
+FileSystemPath::FileSystemPath(const std::string& path) : FileSystemPath(std::string(path)) {}
+
+FileSystemPath::FileSystemPath(std::string&& path)
 {
     if (FileSystemUtils::ValidateUTF8FullPathString(path) != FileSystemUtils::kPathValid)
         throw std::runtime_error("Invalid path passed to FileSystemPath constructor.");
-    path_ = path;
+    path_ = std::move(path);
     while (path_.size() >= 2 && path_.back() == '/')
         path_.pop_back();
 }

@@ -9,6 +9,8 @@ public:
     FileSystemPath();
     // Validates the text (see FileSystemUtils::ValidateUTF8FullPathString) and drops trailing "/".
     explicit FileSystemPath(const std::string& path);
+    // The same, taking the text over (it is left as it was when the validation throws).
+    explicit FileSystemPath(std::string&& path);
 
     // The text itself, for as long as the path lives.
     const std::string& AsUTF8String() const { return path_; }

@@ -2,9 +2,10 @@
 
 #include "Common/source/xplat/FileSystemUtils.h"
 
-QENCopyFileCommand::QENCopyFileCommand(LogAppender& log, const FileSystemPath& source,
-                                       const FileSystemPath& destination)
-    : QENCommand(log), source_(source), destination_(destination)
+#include <utility>
+
+QENCopyFileCommand::QENCopyFileCommand(LogAppender& log, FileSystemPath source, FileSystemPath destination)
+    : QENCommand(log), source_(std::move(source)), destination_(std::move(destination))
 {
 }
 

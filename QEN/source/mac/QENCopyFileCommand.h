@@ -9,7 +9,7 @@
 
 class QENCopyFileCommand : public QENCommand {
 public:
-    QENCopyFileCommand(LogAppender& log, const FileSystemPath& source, const FileSystemPath& destination);
+    QENCopyFileCommand(LogAppender& log, FileSystemPath source, FileSystemPath destination);
     ~QENCopyFileCommand() override;
 
     std::string GetName() const override;

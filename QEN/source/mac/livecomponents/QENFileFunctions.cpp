@@ -67,10 +67,9 @@ int QENCopyFile(QENGlobalsLC& globals, const Mivor::Array& arguments, Mivor::Var
     if (arguments.length() != 2)
         return QENGlobalsLC::kCodeWrongArgumentCount;
     const FileSystemPath source = QENGlobalsLC::ToPath(arguments[0]);
-    const FileSystemPath destination = QENGlobalsLC::ToPath(arguments[1]);
     // One allocation for the command and its count: a payload keeps one per file until it ends.
-    const int code =
-        globals.ProcessCommand(boost::make_shared<QENCopyFileCommand>(globals.Log(), source, destination), result);
+    const int code = globals.ProcessCommand(
+        boost::make_shared<QENCopyFileCommand>(globals.Log(), source, QENGlobalsLC::ToPath(arguments[1])), result);
     globals.ImageProgress().FileRead(source);
     return code;
 }

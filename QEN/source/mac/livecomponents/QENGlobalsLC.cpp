@@ -133,10 +133,11 @@ std::string QENGlobalsLC::ToUTF8String(const Mivor::Variant& value)
 
 FileSystemPath QENGlobalsLC::ToPath(const Mivor::Variant& value)
 {
-    const std::string text = ToUTF8String(value);
-    // Checked once, by the path itself: the reason is looked for only when it refuses.
+    std::string text = ToUTF8String(value);
+    // Checked once, by the path itself: the reason is looked for only when it refuses (the text
+    // is then still there).
     try {
-        return FileSystemPath(text);
+        return FileSystemPath(std::move(text));
     } catch (const std::runtime_error&) {
         const std::string refusal = FileSystemUtils::InvalidPathReason(text);
         throw std::runtime_error(refusal.empty() ? "the path \"" + text + "\" is not valid" : refusal);
