@@ -1,5 +1,6 @@
 #include "platform/FaultInjection.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -11,6 +12,7 @@ namespace {
 
 std::mutex gFaultMutex;  // guards gFaultHook
 FaultHook gFaultHook;
+std::atomic<bool> gHooked{false};  // whether gFaultHook is set: most calls need not look
 
 }  // namespace
 
@@ -18,12 +20,13 @@ void SetFaultHookForTesting(const FaultHook& hook)
 {
     std::lock_guard<std::mutex> lock(gFaultMutex);
     gFaultHook = hook;
+    gHooked.store(static_cast<bool>(hook));
 }
 
 int InjectedFault(const std::string& operation, const std::string& path)
 {
     FaultHook hook;
-    {
+    if (gHooked.load()) {
         std::lock_guard<std::mutex> lock(gFaultMutex);
         hook = gFaultHook;
     }

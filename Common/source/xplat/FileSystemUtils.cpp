@@ -68,6 +68,9 @@ unsigned int CheckFullPath(const std::string& text, std::string::size_type& name
     // The system reads a path up to its first NUL: what follows would silently name another file.
     if (text.find('\0') != std::string::npos)
         return kPathBadCharacters;
+    // (No name of a path that short can be too long.)
+    if (text.size() <= kMaxComponentLength + 1)
+        return kPathValid;
     std::string::size_type start = 1;
     while (start <= text.size()) {
         std::string::size_type end = text.find('/', start);

@@ -254,13 +254,18 @@ void LogFile::Open()
         openProblem_ = refusal.empty() ? std::strerror(errno) : refusal;
     else
         openNote_ = note;
+    noted_.store(!openNote_.empty());
 }
 
 std::string LogFile::TakeOpenNote()
 {
-    boost::lock_guard<boost::mutex> lock(mutex_);
+    // Asked after every line; there is a note only after the file was opened.
     std::string note;
+    if (!noted_.load())
+        return note;
+    boost::lock_guard<boost::mutex> lock(mutex_);
     note.swap(openNote_);
+    noted_.store(false);
     return note;
 }
 

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ private:
     bool openAttempted_;
     std::string openProblem_;
     std::string openNote_;
+    std::atomic<bool> noted_{false};  // whether openNote_ holds a note (read without the mutex)
     std::vector<pthread_t> threads_;
     std::size_t lastThreadIndex_;
 };

@@ -34,6 +34,7 @@
 #include <exception>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <vector>
 
 using QENRunJournalFolder::ForgetEndedRunMarks;
@@ -103,7 +104,10 @@ void QENRunJournal::Intend(const QENUndoStep& step, bool changes)
     intendedFolder_.clear();
     if (!file_->IsOpen())
         return;
-    const bool inMadeFolder = !madeFolders_.empty() && madeFolders_.count(ParentOf(step.path)) != 0;
+    const std::string::size_type slash = step.path.find_last_of('/');
+    const bool inMadeFolder =
+        !madeFolders_.empty() && slash != std::string::npos && slash != 0 &&
+        madeFolders_.count(std::string_view(step.path).substr(0, slash)) != 0;
     switch (step.kind) {
     case QENUndoStep::kRemoveDirectory:
         intendedFolder_ = step.path;

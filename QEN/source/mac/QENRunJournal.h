@@ -17,6 +17,7 @@
 
 #include <boost/noncopyable.hpp>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -106,7 +107,7 @@ private:
     std::set<std::string> folders_;
     // The folders this run made, their intents on disk: what is made in them needs no flush of
     // its own, since a recovery removes such a folder with all it holds.
-    std::set<std::string> madeFolders_;
+    std::set<std::string, std::less<> > madeFolders_;  // looked up by a part of a path
     // The folder whose intent was recorded last, until its command is performed.
     std::string intendedFolder_;
     std::string lastFolder_;

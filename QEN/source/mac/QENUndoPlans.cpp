@@ -63,6 +63,8 @@ bool QENUndoPlans::IsCovered(const QENUndoStep& step) const
 
 const QENUndoStep* QENUndoPlans::Find(QENUndoStep::Kind kind, const std::string& path) const
 {
+    if (steps_.empty())
+        return nullptr;
     const auto found = steps_.find(Key(kind, path));
     return found == steps_.end() ? nullptr : &found->second;
 }
@@ -76,6 +78,9 @@ bool QENUndoPlans::Take(const QENUndoStep& step)
         covered_[folder].names.erase(name);
         return true;
     }
+    // (An install plans nothing ahead: no key is made for each of its steps.)
+    if (steps_.empty())
+        return false;
     const auto found = steps_.find(Key(step.kind, step.path));
     if (found == steps_.end() || !Same(found->second, step))
         return false;
