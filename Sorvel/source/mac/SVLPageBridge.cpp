@@ -154,6 +154,11 @@ void StartupError(const std::string& informativeText, const std::string& detail)
         logger->AppendToLog(LogAppender::kLogError, "Startup error: " + informativeText + " " + detail);
     else
         RunReport::NoteError("Startup error: " + informativeText + " " + detail);
+    // The wizard's view and the alert's view each find what is missing, the second while the
+    // first's alert shows: the run ends at the first, and the user is told once.
+    static bool showing = false;
+    if (showing || platform::GuiApplication::IsTerminating())
+        return;
     InstallerEngine* engine = UIDriverFullGUI::UIDriverFullGUIData::sInstallerEngine;
     if (engine != nullptr && engine->GetExitCode() == 0)
         engine->SetExitCode(SorvelConstants::kExitDriverFailed);
@@ -161,7 +166,9 @@ void StartupError(const std::string& informativeText, const std::string& detail)
     alert.messageText = "Startup error";
     alert.defaultButton = "Quit";
     alert.informativeText = text;
+    showing = true;
     platform::RunModalAlert(alert);
+    showing = false;
     platform::GuiApplication::Terminate();
 }
 

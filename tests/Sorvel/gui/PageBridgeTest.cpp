@@ -1,5 +1,6 @@
 #include "WizardFixture.h"
 
+#include "Sorvel/source/mac/SVLDHTMLAlertController.h"
 #include "Sorvel/source/xplat/UIDriverFullGUI.h"
 
 #include "platform/gui/GuiApplication.h"
@@ -151,8 +152,17 @@ TEST_F(PageBridgeTest, MissingPageScriptEndsTheApplication)
 {
     WriteResource("main.html", kBridgePage);
     RemoveFrameLoadScript();
+    // The wizard's page and the alert's page are both prepared, the second while the first's
+    // error shows: the user is told once.
+    whileAlertShows_ = [this]() {
+        WaitFor([this]() {
+            return nib_->webView().FinishedFrameLoads() > 0 &&
+                   nib_->controller().alertController().dhtmlView().FinishedFrameLoads() > 0;
+        });
+    };
     Launch();
     ASSERT_TRUE(WaitFor([]() { return platform::GuiApplication::IsTerminating(); }));
+    EXPECT_GT(nib_->webView().FinishedFrameLoads(), 0u);
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0].messageText, "Startup error");
     EXPECT_EQ(alerts_[0].informativeText,
